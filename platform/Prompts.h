@@ -1,0 +1,36 @@
+#pragma once
+// Message boxes and file dialogs behind one interface, so that tests answer
+// them from a script instead of blocking.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace platform {
+
+enum class DialogKind { Information, Warning, Error, Confirmation };
+
+class IPrompts {
+public:
+    virtual ~IPrompts() = default;
+
+    // A question with the buttons Yes and No; true for Yes.
+    virtual bool askYesNo(DialogKind kind, const QString& text) = 0;
+
+    // A plain message box with an OK button.
+    virtual void showMessage(const QString& text) = 0;
+
+    // The platform's standard error box: stop icon, OK button, the
+    // application title as caption.
+    virtual void showError(const QString& text) = 0;
+
+    // A file dialog with a title, initial folder and filter
+    // ("Tavlin Project Files (*.prj)|*.PRJ" style: description|pattern).
+    // nullopt when cancelled.
+    virtual std::optional<QString> chooseOpenFile(const QString& title, const QString& folder,
+                                                  const QString& filter) = 0;
+    virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
+                                                  const QString& filter) = 0;
+};
+
+} // namespace platform
