@@ -1,0 +1,55 @@
+#pragma once
+// The prompts of the tests: every call is recorded in order, and the answers
+// come from queues that the test fills beforehand. With no answer left a
+// question is answered No and a file dialog is cancelled.
+
+#include "platform/Prompts.h"
+
+#include <QList>
+#include <QQueue>
+
+namespace platform {
+
+class TScriptedPrompts : public IPrompts {
+public:
+    enum class CallKind { AskYesNo, ShowMessage, ShowError, ChooseOpenFile, ChooseSaveFile };
+
+    struct Call {
+        CallKind kind;
+        DialogKind dialogKind; // AskYesNo only; Information otherwise, Error for ShowError
+        QString text;          // question or message; empty for file dialogs
+        QString title;         // file dialogs only
+        QString folder;        // file dialogs only
+        QString filter;        // file dialogs only
+    };
+
+    // Answers, taken in order.
+    void pushYesNo(bool yes) { yesNo_.enqueue(yes); }
+    void pushFile(std::optional<QString> fileName) { files_.enqueue(std::move(fileName)); }
+
+    const QList<Call>& calls() const { return calls_; }
+    QStringList messages() const;  // texts of showMessage, in order
+    QStringList errors() const;    // texts of showError, in order
+    QStringList questions() const; // texts of askYesNo, in order
+    int pendingAnswers() const { return int(yesNo_.size() + files_.size()); }
+
+    void clear(); // forgets the calls and the answers not yet given
+
+    bool askYesNo(DialogKind kind, const QString& text) override;
+    void showMessage(const QString& text) override;
+    void showError(const QString& text) override;
+    std::optional<QString> chooseOpenFile(const QString& title, const QString& folder,
+                                          const QString& filter) override;
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
+                                          const QString& filter) override;
+
+private:
+    QStringList textsOf(CallKind kind) const;
+    std::optional<QString> nextFile();
+
+    QList<Call> calls_;
+    QQueue<bool> yesNo_;
+    QQueue<std::optional<QString>> files_;
+};
+
+} // namespace platform
