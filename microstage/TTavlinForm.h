@@ -1,0 +1,220 @@
+#pragma once
+// The main window of the measuring program. It owns every control, the serial
+// component USB and the run-time state, and wires them; the handlers stay short
+// and delegate to the classes of the subsystem folders.
+//
+// The header is shared by area: the window part (everything outside the three
+// marked sections) and one section each for the views, measure and files areas.
+
+#include "microstage/stage/Calibration.h"
+
+#include <QString>
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class QFrame;
+class TPortManagerRS232;
+
+namespace platform {
+class IPrompts;
+class ISounds;
+class TSpeedButtonGroup;
+} // namespace platform
+
+class TTavlinForm : public QWidget {
+    Q_OBJECT
+public:
+    // Prompts and sounds are the services of the running program (message
+    // boxes, sound playback) or the tests' scripted and recording doubles; they
+    // must outlive the window.
+    TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds, QWidget* parent = nullptr);
+    ~TTavlinForm() override;
+
+    platform::IPrompts& Prompts() const { return prompts_; }
+    platform::ISounds& Sounds() const { return sounds_; }
+
+    // ---- window state ----
+    bool ShuttingDown = false;
+    QString StartDirectory;
+    QString DataFolder;   // the dialogs' initial folder (empty until start-up step 11)
+    QString DialogFilter; // the dialogs' filter (empty until start-up step 11)
+    QString CurrentCommand = QStringLiteral("BR00");
+    int PointCounter = 0;
+    int SetupPortNumber = 99;
+    CalibrationParameters Calibration;
+
+    // ---- controls of the window ----
+    QGroupBox* gbProject = nullptr;
+    QPushButton* btnNew = nullptr;
+    QPushButton* btnLoadAll = nullptr;
+    QPushButton* btnSaveAll = nullptr;
+    QPushButton* btnSave = nullptr; // table-file "Save" of the project group, kept hidden
+
+    QGroupBox* gbProjectName = nullptr;
+    QLineEdit* edProjectName = nullptr;
+
+    QGroupBox* gbMode = nullptr;
+    QToolButton* sbOnLine = nullptr;
+    QToolButton* sbMeasure = nullptr;
+    QPushButton* btnGoToPosition = nullptr;
+
+    QGroupBox* gbGraphView = nullptr;
+    QToolButton* sbXYView = nullptr;
+    QToolButton* sbXZView = nullptr;
+    QToolButton* sbYZView = nullptr;
+    QToolButton* sb3DView = nullptr;
+    QPushButton* btnClear = nullptr;
+    QPushButton* btnZero = nullptr;
+    platform::TSpeedButtonGroup* GraphViewButtons = nullptr;
+
+    QGroupBox* gbActualPosition = nullptr;
+    QLabel* stReadX = nullptr;
+    QLabel* stReadY = nullptr;
+    QLabel* stReadZ = nullptr;
+
+    QGroupBox* gbSetPosition = nullptr;
+    QLabel* stGoToX = nullptr;
+    QLabel* stGoToY = nullptr;
+    QLabel* stGoToZ = nullptr;
+
+    QGroupBox* gbJoystickPrecision = nullptr;
+    QToolButton* sbCoarse = nullptr;
+    QToolButton* sbFine = nullptr;
+    platform::TSpeedButtonGroup* JoystickButtons = nullptr;
+
+    QFrame* pnLogo = nullptr;
+    QLabel* Image1 = nullptr;
+
+    QGroupBox* gbOperation = nullptr;
+    QToolButton* sbDistance = nullptr;
+    QToolButton* sbAngle = nullptr;
+    QToolButton* sbDelete = nullptr;
+    platform::TSpeedButtonGroup* OperationButtons = nullptr;
+
+    QGroupBox* gbMeasuredData = nullptr;
+    QGroupBox* gbInferredDistances = nullptr;
+    QGroupBox* gbinferredAngles = nullptr;
+
+    QGroupBox* gbSaveToFile = nullptr;
+    QPushButton* btnSaveCoordinates = nullptr;
+    QPushButton* btnSaveDistances = nullptr;
+    QPushButton* btnSaveAngles = nullptr;
+    QPushButton* Button1 = nullptr;
+    QGroupBox* gbLoad = nullptr;
+    QPushButton* btnLoadCoordinates = nullptr;
+    QPushButton* btnLoadDistances = nullptr;
+    QPushButton* btnLoadAngles = nullptr;
+    QPushButton* Button3 = nullptr;
+
+    // The maintenance column, beyond the normal client width.
+    QGroupBox* gbCalibration = nullptr;
+    QGroupBox* gbCalibrationParameters = nullptr;
+    QLineEdit* editalphax = nullptr;
+    QLineEdit* editalphay = nullptr;
+    QLineEdit* editalphaz = nullptr;
+    QLineEdit* editthetax = nullptr;
+    QLineEdit* editthetay = nullptr;
+    QLineEdit* editthetaz = nullptr;
+    QPushButton* btnApplyCalibrationParameters = nullptr;
+    QPushButton* btnSaveAlphaX = nullptr; // tag 1
+    QPushButton* btnSaveAlphaY = nullptr; // tag 2
+    QPushButton* btnSaveAlphaZ = nullptr; // tag 3
+    QPushButton* btnSaveThetaX = nullptr; // tag 4
+    QPushButton* btnSaveThetaY = nullptr; // tag 5
+    QPushButton* btnSaveThetaZ = nullptr; // tag 6
+    QGroupBox* gbDataDisplay = nullptr;
+    QToolButton* sbCalibrated = nullptr;
+    QToolButton* sbUseRawValues = nullptr;
+    QLabel* Label13 = nullptr;
+    platform::TSpeedButtonGroup* DataDisplayButtons = nullptr;
+    QGroupBox* gbSelectAxis = nullptr;
+    QToolButton* sbLockX = nullptr;
+    QToolButton* sbLockY = nullptr;
+    QToolButton* sbLockZ = nullptr;
+    platform::TSpeedButtonGroup* SelectAxisButtons = nullptr;
+    QToolButton* sbOffLineCalibrationTest = nullptr;
+    QLineEdit* edPassword = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* Label15 = nullptr;
+
+    // The serial component; placed below the client area, so never seen.
+    TPortManagerRS232* USB = nullptr;
+
+    QTimer* tCommsDelay = nullptr;
+    QTimer* tShutdown = nullptr;
+
+    // ---- window handlers ----
+    void FormCreate();
+    void tShutdownTimer();
+    void Image1DblClick();
+    void edPasswordChange();
+
+    // Setup file and calibration.
+    void ReadSetupFile();
+    void ShowCalibrationParameters();
+    void DisableParameterSaveButtons();
+    void btnApplyCalibrationParametersClick();
+    void btnSaveAlphaXClick(QPushButton* sender);
+    void editalphaxChange();
+    void editalphayChange();
+    void editalphazChange();
+    void editthetaxChange();
+    void editthetayChange();
+    void editthetazChange();
+
+    // Polling loop.
+    void sbOnLineClick();
+    void tCommsDelayTimer();
+    void USBSuccess();
+
+    // Motion commands.
+    void btnZeroClick();
+    void sbCoarseClick();
+    void sbLockXClick();
+    void sbLockYClick();
+    void sbLockZClick();
+    void sbMeasureClick();
+    void btnGoToPositionClick();
+
+    // ---- views ----
+    void CreateViewControls();
+    void PrepareCharts();
+    void PlotLiveMarker(float x, float y, float z);
+    void PlotMeasuredPoint(float x, float y, float z);
+    void FormResize();
+    // ---- end views ----
+
+    // ---- measure ----
+    void CreateMeasureControls();
+    void PrepareTables();
+    void ResetPicks();
+    void RecordPoint(int& counter, float x, float y, float z);
+    void ClearAll();
+    bool HasRecordedPoints() const;
+    bool ProjectNamePresent() const;
+    QString MakeTimestampName() const;
+    // ---- end measure ----
+
+    // ---- files ----
+    void CreateFileControls();
+    bool SaveProject();
+    // ---- end files ----
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateWindowControls();
+    void CreateMaintenanceControls();
+    bool FormClose(); // true when the window may close
+
+    platform::IPrompts& prompts_;
+    platform::ISounds& sounds_;
+};
