@@ -74,7 +74,8 @@ void TTextTable::DeleteRow(int row) {
     std::move(first + columnCount_, cells_.end(), first);
     for (int c = 0; c < columnCount_; ++c)
         at(c, rowCount_ - 1).clear();
-    Q_EMIT dataChanged(index(row - 1, 0), index(rowCount_ - 2, columnCount_ - 1), {Qt::DisplayRole});
+    Q_EMIT dataChanged(index(row - 1, 0), index(rowCount_ - 2, columnCount_ - 1),
+                       {Qt::DisplayRole});
 }
 
 int TTextTable::rowCount(const QModelIndex& parent) const {
