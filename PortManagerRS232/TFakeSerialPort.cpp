@@ -26,6 +26,7 @@ void TFakeSerialPort::SetOpen(bool open) {
 }
 
 void TFakeSerialPort::PutString(QByteArrayView data) {
+    ++m_sendAttempts;
     if (m_sendFailuresLeft != 0) {
         if (m_sendFailuresLeft > 0)
             --m_sendFailuresLeft;

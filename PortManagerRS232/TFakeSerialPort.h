@@ -50,6 +50,8 @@ public:
     // --- Record
     // Every frame handed over, in order.
     const QList<QByteArray>& Sent() const { return m_sent; }
+    // Every call of PutString, refused ones included.
+    int SendAttempts() const { return m_sendAttempts; }
     void ClearSent() { m_sent.clear(); }
     int OpenCount() const { return m_openCount; }
     qsizetype Waiting() const { return m_input.size() - m_readPosition; }
@@ -73,6 +75,7 @@ private:
     int m_sendFailuresLeft = 0;
     int m_readFailuresLeft = 0;
     int m_openCount = 0;
+    int m_sendAttempts = 0;
     QList<QByteArray> m_sent;
     QByteArray m_input;
     qsizetype m_readPosition = 0;
