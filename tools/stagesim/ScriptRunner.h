@@ -1,0 +1,37 @@
+#pragma once
+// Runs a script file of operator commands, one a line, with pauses
+// ("wait 500", "wait-replies 3") and an optional "repeat" at its end.
+
+#include "tools/stagesim/OperatorCommand.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+namespace stagesim {
+
+class StageSimulator;
+
+class ScriptRunner : public QObject {
+    Q_OBJECT
+public:
+    ScriptRunner(StageSimulator* simulator, QObject* parent = nullptr);
+
+    // Reads and checks the whole script before anything runs; false with
+    // `error` ("FILE:LINE: ...") when a line is not understood.
+    bool load(const QString& path, QString* error);
+    // Runs the script from its first line.
+    void start();
+
+private:
+    void step();
+    void replyDone();
+
+    StageSimulator* m_simulator;
+    QList<OperatorCommand> m_commands;
+    qsizetype m_next = 0;
+    int m_repliesAwaited = 0;
+    QTimer m_wait;
+};
+
+} // namespace stagesim

@@ -1,0 +1,121 @@
+#include "tools/stagesim/StageController.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace stagesim {
+
+namespace {
+
+constexpr qint64 MaxCount = 999999; // six digits
+
+qint64 countOf(double millimetres) {
+    return std::clamp<qint64>(-std::llround(millimetres * 1000.0), -MaxCount, MaxCount);
+}
+
+// Go-to fields carry whole millimetres; the field layout is fixed at seven
+// characters, but a long number can push the next field along, so the
+// numbers are taken as they come rather than by position.
+std::optional<Vec3> goToTarget(const QByteArray& command) {
+    static const QRegularExpression number(QStringLiteral("[+-]?\\d+"));
+    QByteArray fields = command.mid(2);
+    if (fields.endsWith("00"))
+        fields.chop(2);
+    QList<double> values;
+    auto it = number.globalMatch(QString::fromLatin1(fields));
+    while (it.hasNext() && values.size() < 4)
+        values.append(it.next().captured().toDouble());
+    if (values.size() != 3)
+        return std::nullopt;
+    return Vec3{values[0], values[1], values[2]};
+}
+
+} // namespace
+
+StageController::StageController(SimulatedStage stage)
+    : m_stage(stage) {}
+
+QByteArray StageController::countField(double millimetres) {
+    const qint64 count = countOf(millimetres);
+    QByteArray field = QByteArray::number(std::abs(count)).rightJustified(6, '0');
+    field.prepend(count < 0 ? '-' : ' ');
+    return field;
+}
+
+double StageController::decodedCoordinate(double millimetres) {
+    const qint64 count = countOf(millimetres);
+    return count == 0 ? 0.0 : -double(count) / 1000.0;
+}
+
+QByteArray StageController::layout(char letter, char status) const {
+    const Vec3 p = m_stage.position();
+    QByteArray text;
+    text.reserve(24);
+    text.append('B').append(letter);
+    text.append(countField(p.x)).append(countField(p.y)).append(countField(p.z));
+    text.append(status);
+    return text;
+}
+
+char StageController::nextStatus() {
+    ++m_positionReplies;
+    if (!m_pendingStatus.isEmpty())
+        return m_pendingStatus.takeFirst();
+    if (m_measureEvery > 0 && m_positionReplies % m_measureEvery == 0)
+        return '1';
+    return '0';
+}
+
+std::optional<ControllerReply> StageController::handle(const QByteArray& command, qint64 nowMs) {
+    m_stage.advanceTo(nowMs);
+    if (command.size() < 2 || command[0] != 'B')
+        return std::nullopt;
+
+    const char letter = command[1];
+    switch (letter) {
+    case 'R': {
+        const char status = nextStatus();
+        ControllerReply reply{layout('R', status), std::nullopt};
+        if (status == '1') {
+            ++m_measuredPoints;
+            const Vec3 p = m_stage.position();
+            reply.measuredPoint =
+                Vec3{decodedCoordinate(p.x), decodedCoordinate(p.y), decodedCoordinate(p.z)};
+        }
+        return reply;
+    }
+    case 'I':
+        return ControllerReply{QByteArray(IdentifyReply), std::nullopt};
+    case 'J':
+        m_stage.setAxes(SimulatedStage::Axes::XOnly);
+        break;
+    case 'K':
+        m_stage.setAxes(SimulatedStage::Axes::YOnly);
+        break;
+    case 'L':
+        m_stage.setAxes(SimulatedStage::Axes::ZOnly);
+        break;
+    case 'M':
+        m_stage.setAxes(SimulatedStage::Axes::All);
+        break;
+    case 'Z':
+        m_stage.zero();
+        break;
+    case 'U':
+        // "BU10" is the coarse joystick, "BU50" the fine one.
+        m_stage.setCoarse(command.mid(2, 2) == "10");
+        break;
+    case 'S':
+        // A target that cannot be read is still acknowledged, as the
+        // measuring program repeats the command until it is.
+        if (const auto target = goToTarget(command))
+            m_stage.goTo(*target);
+        break;
+    default:
+        return std::nullopt;
+    }
+    return ControllerReply{layout(letter, '0'), std::nullopt};
+}
+
+} // namespace stagesim

@@ -1,0 +1,63 @@
+#pragma once
+// The controller's side of the serial protocol: one reply for each command.
+//
+// Replies use the 24-character layout of a position reply: "B", the command
+// letter, three count fields of seven characters (micrometres, with the
+// opposite sign of the coordinates the operator reads) and a status
+// character. Acknowledgements carry the position too, with status "0"; the
+// identify command is answered by "BIR" and a name.
+
+#include "tools/stagesim/SimulatedStage.h"
+
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+namespace stagesim {
+
+struct ControllerReply {
+    QByteArray text; // without the line end
+    // Set when the reply carries status "1": the point as the measuring
+    // program decodes it (the negated counts, in millimetres).
+    std::optional<Vec3> measuredPoint;
+};
+
+class StageController {
+public:
+    explicit StageController(SimulatedStage stage = SimulatedStage());
+
+    // The reply to one command line (its carriage return removed), or nothing
+    // for a line the controller does not know. `nowMs` advances the stage.
+    std::optional<ControllerReply> handle(const QByteArray& command, qint64 nowMs);
+
+    // The next position reply carries `status` ('1' a measured point; '3',
+    // '4', '6' the other codes). Requests queue up, one per position reply.
+    void requestStatus(char status) { m_pendingStatus.append(status); }
+    // Every n-th position reply carries a measured point (0: never).
+    void setMeasureEvery(int n) { m_measureEvery = n; }
+
+    SimulatedStage& stage() { return m_stage; }
+    const SimulatedStage& stage() const { return m_stage; }
+
+    int positionReplies() const { return m_positionReplies; }
+    int measuredPoints() const { return m_measuredPoints; }
+
+    // A count field: seven characters, blank or "-" and six digits of the
+    // negated coordinate in micrometres (12.345 mm gives "-012345").
+    static QByteArray countField(double millimetres);
+    // The coordinate the measuring program reads back from countField().
+    static double decodedCoordinate(double millimetres);
+    static constexpr char IdentifyReply[] = "BIR stagesim 1.0";
+
+private:
+    QByteArray layout(char letter, char status) const;
+    char nextStatus();
+
+    SimulatedStage m_stage;
+    QList<char> m_pendingStatus;
+    int m_measureEvery = 0;
+    int m_positionReplies = 0;
+    int m_measuredPoints = 0;
+};
+
+} // namespace stagesim
