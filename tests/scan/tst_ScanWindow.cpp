@@ -1,0 +1,244 @@
+// The scan against a scripted serial layer, with a short timer tick.
+
+#include "TFakeSio.h"
+#include "platform/IniFile.h"
+#include "platform/SetupDirectory.h"
+#include "scan/ScanPrompts.h"
+#include "scan/find.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+class TRecordingScanPrompts : public IScanPrompts {
+public:
+    QStringList boxes; // "caption: text"
+    QStringList errors;
+    void messageBox(const QString& Text, const QString& Caption) override {
+        boxes.append(Caption + QStringLiteral(": ") + Text);
+    }
+    void showError(const QString& Text) override { errors.append(Text); }
+};
+
+const QString NotFound = QStringLiteral("ERROR!: Hardware Not Found please check connections");
+
+QList<int> range(int first, int last) {
+    QList<int> list;
+    for (int i = first; i <= last; ++i)
+        list.append(i);
+    return list;
+}
+
+int setupPortNumber() {
+    return platform::TIniFile(platform::setupFilePath())
+        .ReadInteger(QStringLiteral("USB Comms"), QStringLiteral("Port Number"), 99);
+}
+
+} // namespace
+
+class TestScanWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void findsControllerOnCom4();
+    void replies_data();
+    void replies();
+    void missingPortsAreLoggedWithoutPause();
+    void notFoundEnd_data();
+    void notFoundEnd();
+    void closingDuringScanClosesPortUnderTest();
+    void setupFileThatCannotBeWritten();
+    void replyBufferOverflow();
+
+private:
+    TFakeSio* sio = nullptr;
+    TRecordingScanPrompts* prompts = nullptr;
+    TForm1* form = nullptr;
+};
+
+void TestScanWindow::init() {
+    QDir(platform::setupDirectory()).removeRecursively();
+    sio = new TFakeSio;
+    prompts = new TRecordingScanPrompts;
+    form = new TForm1(*sio, *prompts);
+    form->Timer1->setInterval(5);
+}
+
+void TestScanWindow::cleanup() {
+    delete form;
+    delete prompts;
+    delete sio;
+}
+
+void TestScanWindow::findsControllerOnCom4() {
+    // A setup file with more in it than the port.
+    QDir().mkpath(platform::setupDirectory());
+    platform::TIniFile ini(platform::setupFilePath());
+    ini.WriteString(QStringLiteral("Scale Factors"), QStringLiteral("Alpha X"),
+                    QStringLiteral("1.5"));
+    ini.WriteInteger(QStringLiteral("USB Comms"), QStringLiteral("Port Number"), 7);
+
+    sio->scripts[2] = {};
+    sio->scripts[3] = {};
+    sio->scripts[4] = {0, {}, {"BIR Tavlin stage 2.1\r"}};
+
+    form->ButtonScan->click();
+    QTRY_COMPARE(prompts->boxes, QStringList{"FOUND!: PORT 4 found"});
+
+    QCOMPARE(sio->resets, (QList<int>{1, 2, 3}));
+    QCOMPARE(sio->lastQueues, (QList<int>{2048, 512}));
+    QCOMPARE(sio->lineSettings.mid(4), (QList<QList<int>>{{3, 6}, {3, 0, 2, 8}}));
+    QCOMPARE(sio->sent[1], QByteArray("BI\r"));
+    QCOMPARE(sio->sent[3], QByteArray("BI\r"));
+    // The silent ports were given up; the found one stays open.
+    QCOMPARE(sio->dones, (QList<int>{1, 2}));
+    QCOMPARE(sio->openPorts(), QList<int>{3});
+
+    QCOMPARE(setupPortNumber(), 4);
+    QCOMPARE(ini.ReadString(QStringLiteral("Scale Factors"), QStringLiteral("Alpha X"), {}),
+             QStringLiteral("1.5"));
+    QCOMPARE(form->ProgressBar1->value(), 0);
+    QCOMPARE(form->ProgressBar2->value(), 0);
+    QVERIFY(!form->ButtonScan->isEnabled());
+    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->Data.PortNo, 1);
+    QVERIFY(prompts->errors.isEmpty());
+}
+
+void TestScanWindow::replies_data() {
+    QTest::addColumn<QByteArray>("stale");
+    QTest::addColumn<QList<QByteArray>>("reply");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("whole") << QByteArray() << QList<QByteArray>{"BIR\r"} << true;
+    QTest::newRow("in pieces") << QByteArray() << QList<QByteArray>{"B", "IR v", "2\r"} << true;
+    QTest::newRow("carriage return in a later piece")
+        << QByteArray() << QList<QByteArray>{"BIR 1", "\r"} << true;
+    QTest::newRow("longer than the buffer")
+        << QByteArray()
+        << QList<QByteArray>{QByteArray("BIR" + QByteArray(300, 'x')),
+                             QByteArray(QByteArray(200, 'y') + '\r')}
+        << true;
+    QTest::newRow("ends in CR LF") << QByteArray() << QList<QByteArray>{"BIR\r\n"} << false;
+    QTest::newRow("other answer") << QByteArray() << QList<QByteArray>{"BR00\r"} << false;
+    QTest::newRow("stale character first")
+        << QByteArray("x") << QList<QByteArray>{"BIR\r"} << false;
+    QTest::newRow("no carriage return") << QByteArray() << QList<QByteArray>{"BIR"} << false;
+}
+
+// The controller on COM2, every other port missing.
+void TestScanWindow::replies() {
+    QFETCH(QByteArray, stale);
+    QFETCH(QList<QByteArray>, reply);
+    QFETCH(bool, found);
+
+    sio->scripts[2] = {0, stale, reply};
+    form->ButtonScanClick();
+    QTRY_COMPARE(prompts->boxes.size(), 1);
+    QCOMPARE(prompts->boxes.first(), found ? QStringLiteral("FOUND!: PORT 2 found") : NotFound);
+    QCOMPARE(setupPortNumber(), found ? 2 : 99);
+    QCOMPARE(form->ButtonScan->isEnabled(), !found);
+    QCOMPARE(sio->resets, found ? QList<int>{1} : range(1, 49));
+}
+
+void TestScanWindow::missingPortsAreLoggedWithoutPause() {
+    sio->scripts[3] = {SioSystemError, {}, {}};
+    form->ButtonScanClick();
+
+    // All 49 ports were tried within the one click.
+    QCOMPARE(prompts->boxes, QStringList{NotFound});
+    QCOMPARE(sio->resets, range(1, 49));
+    QCOMPARE(sio->dones, range(1, 49));
+    QVERIFY(!form->Timer1->isActive());
+
+    const QStringList lines = form->MemoMain->toPlainText().split(u'\n');
+    QCOMPARE(lines.mid(0, 7),
+             (QStringList{"Error -2: Cannot reset port", "Cannot open port",
+                          "Error -103: Cannot reset port", "Permission denied", " Win32 error 13.",
+                          "Error -2: Cannot reset port", "Cannot open port"}));
+    QCOMPARE(lines.size(), 49 * 2 + 1 + 1);
+    QCOMPARE(lines.last(), QString());
+}
+
+void TestScanWindow::notFoundEnd_data() {
+    QTest::addColumn<int>("com50Result");
+    QTest::newRow("COM50 times out") << 0;
+    QTest::newRow("COM50 cannot be opened") << int(SioCannotOpen);
+}
+
+void TestScanWindow::notFoundEnd() {
+    QFETCH(int, com50Result);
+    sio->scripts[50] = {com50Result, {}, {}};
+    platform::TIniFile(platform::setupFilePath())
+        .WriteInteger(QStringLiteral("USB Comms"), QStringLiteral("Port Number"), 7);
+
+    form->ButtonScan->click();
+    QTRY_COMPARE(prompts->boxes, QStringList{NotFound});
+    QVERIFY(form->ButtonScan->isEnabled());
+    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(form->ProgressBar1->value(), 0);
+    QCOMPARE(sio->dones.last(), 49);
+    QCOMPARE(setupPortNumber(), 7);
+    // Nothing more happens by itself.
+    QTest::qWait(30);
+    QCOMPARE(prompts->boxes.size(), 1);
+
+    // A second scan starts again at COM2.
+    sio->resets.clear();
+    form->ButtonScan->click();
+    QTRY_COMPARE(prompts->boxes.size(), 2);
+    QCOMPARE(sio->resets, range(1, 49));
+}
+
+void TestScanWindow::closingDuringScanClosesPortUnderTest() {
+    sio->scripts[5] = {};
+    form->show();
+    form->ButtonScan->click();
+    QCOMPARE(sio->openPorts(), QList<int>{4});
+    QVERIFY(form->Timer1->isActive());
+
+    form->close();
+    QCOMPARE(sio->openPorts(), QList<int>{});
+    QCOMPARE(sio->dones.last(), 4);
+    QVERIFY(!form->Timer1->isActive());
+    QTest::qWait(40);
+    QCOMPARE(sio->resets.last(), 4);
+    QVERIFY(prompts->boxes.isEmpty());
+}
+
+void TestScanWindow::setupFileThatCannotBeWritten() {
+    // A folder where the file should be: the write fails whoever we are.
+    QVERIFY(QDir().mkpath(platform::setupFilePath()));
+    sio->scripts[2] = {0, {}, {"BIR\r"}};
+    form->ButtonScanClick();
+    QTRY_COMPARE(prompts->errors, QStringList{"Unable to write to " + platform::setupFilePath()});
+    QCOMPARE(prompts->boxes, QStringList{"FOUND!: PORT 2 found"});
+    QVERIFY(!form->Timer1->isActive());
+    QVERIFY(!form->ButtonScan->isEnabled());
+}
+
+// A reply longer than the buffer without a carriage return stays inside the
+// buffer, and a carriage return after it still completes it.
+void TestScanWindow::replyBufferOverflow() {
+    TData data;
+    const QByteArray reply = "BIR" + QByteArray(400, 'x');
+    for (const char ch : reply)
+        data.Append(ch);
+    QCOMPARE(data.Count, TData::BufferSize);
+    QVERIFY(!data.ReplyComplete());
+    data.Append('\r');
+    QCOMPARE(data.Count, TData::BufferSize);
+    QVERIFY(data.ReplyComplete());
+    QVERIFY(data.ReplyIdentifies());
+    QCOMPARE(data.Buffer[TData::BufferSize - 2], 'x');
+}
+
+QTEST_MAIN(TestScanWindow)
+#include "tst_ScanWindow.moc"
