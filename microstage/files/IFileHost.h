@@ -1,0 +1,34 @@
+#pragma once
+// What the table and project files need from the main window: its tables,
+// the clearing operations, re-plotting a loaded point, the point counter and
+// the project name. Tests implement it without a window.
+
+#include "microstage/files/TableFiles.h"
+
+#include <QString>
+
+class TTextTable;
+
+class IFileHost {
+public:
+    virtual ~IFileHost() = default;
+
+    virtual TTextTable& Table(TableKind kind) = 0;
+    // Empties rows 1..999 of one table; the header row stays.
+    virtual void ClearTable(TableKind kind) = 0;
+    virtual void ClearAllSeries() = 0;
+    // Series, tables and the point counter, as the "Clear" button does.
+    virtual void ClearAll() = 0;
+    // Adds a loaded coordinate row to the views when all three texts are numbers.
+    virtual void PlotPointFromText(const QString& x, const QString& y, const QString& z) = 0;
+    // Scrolls a table so that row 1 is its top row.
+    virtual void ScrollToFirstRow(TableKind kind) = 0;
+
+    virtual int PointCounter() const = 0;
+    virtual void SetPointCounter(int counter) = 0;
+
+    virtual QString ProjectName() const = 0;
+    virtual void SetProjectName(const QString& name) = 0;
+    virtual bool ProjectNamePresent() const = 0;
+    virtual QString MakeTimestampName() const = 0;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// Saving and loading the three tables as comma-separated files and the whole
+// project as one sectioned file, with the dialogs and messages the operator
+// sees. Works on the window through IFileHost and on the dialogs through
+// platform::IPrompts, so tests drive it without a window.
+
+#include "microstage/files/TableFiles.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class IFileHost;
+namespace platform {
+class IPrompts;
+}
+
+class TFileOperations {
+public:
+    // `dataFolder` is where project files live and where the dialogs start;
+    // `dialogFilter` is the file dialogs' filter ("description|pattern").
+    TFileOperations(IFileHost& host, platform::IPrompts& prompts, QString dataFolder,
+                    QString dialogFilter);
+
+    void SetDataFolder(const QString& folder) { dataFolder_ = folder; }
+    void SetDialogFilter(const QString& filter) { dialogFilter_ = filter; }
+
+    // Asks for a file name and writes one table; false when cancelled or failed.
+    bool SaveTable(TableKind kind);
+    // The three save dialogs in turn; cancelling one skips only that table.
+    void SaveAllTables();
+    // Asks for a file and replaces the table's rows with its lines.
+    void LoadTable(TableKind kind);
+
+    // Empties name, tables and views and asks for a project name.
+    void NewProject();
+    // Writes <data folder>/<project name>.prj; true when the file was written.
+    bool SaveProject();
+    // Asks for a project file and replaces name, tables and views with it.
+    void LoadProject();
+
+    // The path SaveProject writes for the current project name.
+    QString ProjectPath() const;
+
+private:
+    // The dialog's filter with its pattern in both letter cases, since file
+    // names on this system are told apart by case.
+    QString Filter() const;
+    bool Write(const QString& path, const QStringList& lines);
+    // Shows the open dialog and reads the chosen file; the file's path, or
+    // nothing when cancelled or unreadable (the error has been shown).
+    std::optional<QString> ChooseAndRead(QStringList& lines);
+    // Fills one table from row lines; coordinate rows are plotted and counted.
+    void Fill(TableKind kind, const QStringList& rows);
+    void ReportLeftOut(int leftOut, int capacity, const QString& what);
+
+    IFileHost& host_;
+    platform::IPrompts& prompts_;
+    QString dataFolder_;
+    QString dialogFilter_;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// The comma-separated lines of the record tables, shared by the table files
+// and the project file: one line per row in use, its cells joined by ","
+// exactly as the table holds them, ending at the first row whose first cell
+// is empty.
+
+#include <QString>
+#include <QStringList>
+
+class TTextTable;
+
+enum class TableKind { Coordinates, Distances, Angles };
+
+inline constexpr TableKind AllTableKinds[] = {TableKind::Coordinates, TableKind::Distances,
+                                              TableKind::Angles};
+
+namespace TableFiles {
+
+// Title of the save dialog of each table.
+QString SaveDialogTitle(TableKind kind);
+
+// Rows 1, 2, ... up to the row before the first one whose first cell is empty.
+QStringList RowLines(const TTextTable& table);
+
+// Splits `line` with ExtractField into the table's columns of `row`: missing
+// fields give empty cells, extra fields are dropped, blanks around fields go.
+void FillRow(TTextTable& table, int row, QString line);
+
+// Number of data rows the table can hold (row 0 is the header).
+int Capacity(const TTextTable& table);
+
+} // namespace TableFiles
