@@ -55,8 +55,7 @@ bool ScriptRunner::load(const QString& path, QString* error) {
 
 void ScriptRunner::start() {
     m_next = 0;
-    // From the event loop, so that the port is ready before the first line.
-    m_wait.start(0);
+    step();
 }
 
 void ScriptRunner::replyDone() {

@@ -20,7 +20,8 @@ public:
     // Reads and checks the whole script before anything runs; false with
     // `error` ("FILE:LINE: ...") when a line is not understood.
     bool load(const QString& path, QString* error);
-    // Runs the script from its first line.
+    // Runs the script from its first line: up to its first pause at once,
+    // the rest from the event loop.
     void start();
 
 private:

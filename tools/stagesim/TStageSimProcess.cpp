@@ -96,6 +96,23 @@ QStringList TStageSimProcess::logLines() const {
     return lines;
 }
 
+QByteArray TStageSimProcess::unescapeLogText(const QString& column) {
+    const QByteArray text = column.toLatin1();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        bool ok = false;
+        const int value = text.mid(i + 2, 2).toInt(&ok, 16);
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && ok) {
+            bytes.append(char(value));
+            i += 3;
+        } else {
+            bytes.append(text[i]);
+        }
+    }
+    return bytes;
+}
+
 void TStageSimProcess::sendConsoleLine(const QString& line) {
     m_process.write(line.toLocal8Bit() + '\n');
     m_process.waitForBytesWritten(1000);

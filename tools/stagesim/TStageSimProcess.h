@@ -62,6 +62,8 @@ public:
     // The log's lines without the header line; each split at tabs with
     // logLine(i).split('\t').
     QStringList logLines() const;
+    // The bytes of a reply column, with its \xHH escapes undone.
+    static QByteArray unescapeLogText(const QString& column);
 
     // Types a terminal command, for example "m", "3", "p 1 2 3", "s".
     void sendConsoleLine(const QString& line);
