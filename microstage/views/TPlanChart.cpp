@@ -1,0 +1,158 @@
+#include "microstage/views/TPlanChart.h"
+
+#include <limits>
+
+namespace {
+
+const QColor GridColor(192, 192, 192);
+const QColor ZeroLineColor(150, 150, 150);
+const QColor TitleColor(0, 0, 160);
+// Room that a tick label needs along a horizontal and a vertical axis.
+constexpr int HorizontalLabelSpacing = 48;
+constexpr int VerticalLabelSpacing = 30;
+// Parts of the panel that are not axis: title, axis labels and margins.
+constexpr int NonAxisPixels = 90;
+
+// Labels no closer than the text needs, and no step below the axis' smallest step.
+class TStepTicker : public QCPAxisTicker {
+public:
+    TStepTicker(const QCPAxis* axis, double minStep)
+        : axis_(axis)
+        , minStep_(minStep) {}
+
+protected:
+    double getTickStep(const QCPRange& range) override {
+        const QWidget* plot = axis_->parentPlot();
+        const bool horizontal = axis_->orientation() == Qt::Horizontal;
+        const int length = (horizontal ? plot->width() : plot->height()) - NonAxisPixels;
+        const int labels =
+            qMax(2, length / (horizontal ? HorizontalLabelSpacing : VerticalLabelSpacing));
+        return NiceTickStep(minStep_, range.size() / labels);
+    }
+    int getSubTickCount(double) override { return 0; }
+
+private:
+    const QCPAxis* axis_;
+    double minStep_;
+};
+
+void SetUpAxis(QCPAxis* axis, const QString& title, double minStep) {
+    axis->setLabel(title);
+    axis->setTicker(QSharedPointer<TStepTicker>::create(axis, minStep));
+    axis->setSubTicks(false);
+    axis->setRange(-100, 100);
+    axis->setSelectableParts(QCPAxis::spNone);
+    axis->grid()->setPen(QPen(GridColor, 0, Qt::SolidLine));
+    axis->grid()->setZeroLinePen(QPen(ZeroLineColor, 0, Qt::SolidLine));
+}
+
+} // namespace
+
+TPlanChart::TPlanChart(const Style& style, QWidget* parent)
+    : QCustomPlot(parent)
+    , frame_(style.frame)
+    , dragZoom_(style.dragZoom) {
+    setNoAntialiasingOnDrag(true);
+    legend->setVisible(false);
+    setInteractions(QCP::Interactions());
+    if (dragZoom_)
+        setSelectionRectMode(QCP::srmZoom);
+
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() > 0 ? titleFont.pointSizeF() * 1.2 : 10);
+    plotLayout()->insertRow(0);
+    auto* title = new QCPTextElement(this, style.title, titleFont);
+    title->setTextColor(TitleColor);
+    title->setSelectable(false);
+    plotLayout()->addElement(0, 0, title);
+
+    SetUpAxis(xAxis, style.bottomTitle, style.minStepBottom);
+    SetUpAxis(yAxis, style.leftTitle, style.minStepLeft);
+    xAxis2->setSelectableParts(QCPAxis::spNone);
+    yAxis2->setSelectableParts(QCPAxis::spNone);
+
+    addLayer(QStringLiteral("marker"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    markerLayer_ = layer(QStringLiteral("marker"));
+    markerLayer_->setMode(QCPLayer::lmBuffered);
+
+    // The panel picture covers every pixel, corners included.
+    setBackground(QBrush(Qt::NoBrush));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    updateFrame();
+}
+
+void TPlanChart::updateFrame() {
+    const QColor outside = parentWidget() ? parentWidget()->palette().color(QPalette::Window)
+                                          : palette().color(QPalette::Window);
+    setBackground(RenderChartFrame(frame_, size(), devicePixelRatioF(), outside), false);
+    // Inside the border and bevel; 5 percent free on the right for the zoom bar.
+    const int inset = frame_.borderWidth + frame_.bevelWidth + 3;
+    const int right = qMax(width() * 5 / 100, 30);
+    plotLayout()->setMargins(QMargins(inset, inset, right, inset));
+}
+
+void TPlanChart::resizeEvent(QResizeEvent* event) {
+    updateFrame();
+    QCustomPlot::resizeEvent(event);
+}
+
+void TPlanChart::changeEvent(QEvent* event) {
+    QCustomPlot::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+        updateFrame();
+        replot(rpQueuedReplot);
+    }
+}
+
+bool TPlanChart::pointAt(const QPointF& pos, QCPGraph** graph, int* index) const {
+    double best = std::numeric_limits<double>::max();
+    for (QCPGraph* candidate : clickable_) {
+        if (!candidate->realVisibility())
+            continue;
+        QVariant details;
+        const double distance = candidate->selectTest(pos, false, &details);
+        const QCPDataSelection hit = details.value<QCPDataSelection>();
+        if (distance < 0 || distance >= selectionTolerance() || hit.isEmpty() || distance >= best)
+            continue;
+        best = distance;
+        *graph = candidate;
+        *index = hit.dataRange().begin();
+    }
+    return best < std::numeric_limits<double>::max();
+}
+
+void TPlanChart::mousePressEvent(QMouseEvent* event) {
+    pressPos_ = event->position().toPoint();
+    QCustomPlot::mousePressEvent(event);
+}
+
+void TPlanChart::mouseReleaseEvent(QMouseEvent* event) {
+    QCustomPlot::mouseReleaseEvent(event);
+    // Only a click counts, not the end of a zoom drag. The recorded points are asked
+    // directly, so a marker or a construction line lying over a point never takes
+    // its click.
+    if (event->button() != Qt::LeftButton ||
+        (event->position().toPoint() - pressPos_).manhattanLength() > 3)
+        return;
+    QCPGraph* graph = nullptr;
+    int index = 0;
+    if (pointAt(event->position(), &graph, &index))
+        Q_EMIT PointClicked(graph, index);
+}
+
+void TPlanChart::mouseDoubleClickEvent(QMouseEvent* event) {
+    QCustomPlot::mouseDoubleClickEvent(event);
+    if (dragZoom_)
+        Q_EMIT ZoomResetRequested();
+}
+
+void TPlanChart::processRectZoom(QRect rect, QMouseEvent* event) {
+    if (event && event->position().x() < pressPos_.x()) {
+        selectionRect()->cancel();
+        replot(rpQueuedReplot);
+        Q_EMIT ZoomResetRequested();
+        return;
+    }
+    QCustomPlot::processRectZoom(rect, event);
+}

@@ -1,0 +1,464 @@
+#include "microstage/views/T3DChart.h"
+#include "microstage/views/TPlotViews.h"
+
+#include <QDir>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+#include <qcustomplot.h>
+
+// The views on a plain form of the main window's size, laid out as at start.
+class TViewsFixture {
+public:
+    TViewsFixture()
+        : form(std::make_unique<QWidget>())
+        , views(new TPlotViews(form.get())) {
+        form->resize(968, 695);
+        views->InitChartAxes();
+        views->InitZoomBars();
+        views->FormResize(968, 695, 981);
+    }
+    // The one of the four charts that lies on top of the others.
+    QWidget* front() const {
+        QWidget* top = nullptr;
+        for (QObject* child : form->children()) {
+            for (int c = 1; c <= 4; ++c) {
+                if (child == views->Chart(c))
+                    top = views->Chart(c);
+            }
+        }
+        return top;
+    }
+    QCustomPlot* plan(int chart) const {
+        return chart == 1 ? views->Chart1() : chart == 2 ? views->Chart2() : views->Chart3();
+    }
+
+    std::unique_ptr<QWidget> form;
+    TPlotViews* views;
+};
+
+class TestPlotViews : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void viewMapping_data();
+    void viewMapping();
+    void seriesOrder();
+    void liveMarkerOnlyInDownViews();
+    void clearAllSeries();
+    void setUpRanges();
+    void zoomBarEnds_data();
+    void zoomBarEnds();
+    void pointOutsideRangeKeepsAxes();
+    void viewButtons();
+    void resizeRule_data();
+    void resizeRule();
+    void resizeBringsChart1ToFront();
+    void rotationAndElevationBars();
+    void clickOnRecordedPoint_data();
+    void clickOnRecordedPoint();
+    void dragZoomLeavesZoomBarRange();
+    void markerUpdateRedrawsOnlyMarkerLayer();
+    void renderViews();
+};
+
+void TestPlotViews::viewMapping_data() {
+    QTest::addColumn<int>("recorded");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("c");
+    // The stage position (10, 20, 30) in every view; the marker series is four on.
+    QTest::newRow("X-Y") << 1 << 10.0 << 20.0 << 0.0;
+    QTest::newRow("X-Z") << 2 << 10.0 << 30.0 << 0.0;
+    QTest::newRow("Y-Z") << 3 << 20.0 << 30.0 << 0.0;
+    QTest::newRow("3D across, vertical Z, depth Y") << 4 << 10.0 << 30.0 << 20.0;
+}
+
+void TestPlotViews::viewMapping() {
+    QFETCH(int, recorded);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, c);
+    TViewsFixture f;
+    f.views->PlotMeasuredPoint(10, 20, 30);
+    f.views->PlotLiveMarker(true, true, true, true, 10, 20, 30);
+    for (int series : {recorded, recorded + 4}) {
+        QCOMPARE(f.views->Count(series), 1);
+        QCOMPARE(f.views->XValue(series, 0), a);
+        QCOMPARE(f.views->YValue(series, 0), b);
+        QCOMPARE(f.views->ZValue(series, 0), c);
+    }
+}
+
+void TestPlotViews::seriesOrder() {
+    // Plan series sort by x; the 3D series keep the order of addition.
+    TViewsFixture f;
+    f.views->PlotMeasuredPoint(5, 1, 2);
+    f.views->PlotMeasuredPoint(-3, 4, 6);
+    QCOMPARE(f.views->XValue(1, 0), -3.0);
+    QCOMPARE(f.views->YValue(1, 0), 4.0);
+    QCOMPARE(f.views->XValue(3, 0), 1.0); // Y-Z sorts by the stage Y
+    QCOMPARE(f.views->XValue(4, 0), 5.0);
+    QCOMPARE(f.views->ZValue(4, 1), 4.0);
+}
+
+void TestPlotViews::liveMarkerOnlyInDownViews() {
+    TViewsFixture f;
+    f.views->PlotLiveMarker(true, true, true, true, 1, 2, 3);
+    f.views->PlotLiveMarker(false, true, false, false, 7, 8, 9);
+    f.views->PlotLiveMarker(false, true, false, false, 4, 5, 6);
+    for (int series = 5; series <= 8; ++series)
+        QCOMPARE(f.views->Count(series), 1);
+    QCOMPARE(f.views->YValue(6, 0), 6.0);
+    QCOMPARE(f.views->XValue(5, 0), 1.0);
+    QCOMPARE(f.views->XValue(7, 0), 2.0);
+    QCOMPARE(f.views->ZValue(8, 0), 2.0);
+    // No button down: nothing moves.
+    f.views->PlotLiveMarker(false, false, false, false, 50, 50, 50);
+    QCOMPARE(f.views->YValue(6, 0), 6.0);
+}
+
+void TestPlotViews::clearAllSeries() {
+    TViewsFixture f;
+    for (int series = 1; series <= TPlotViews::SeriesCount; ++series) {
+        f.views->AddPoint(series, 1, 2, 3);
+        f.views->AddPoint(series, 4, 5, 6);
+    }
+    f.views->ClearAllSeries();
+    for (int series = 1; series <= TPlotViews::SeriesCount; ++series)
+        QCOMPARE(f.views->Count(series), 0);
+    // Out-of-range numbers are ignored rather than trusted.
+    f.views->AddPoint(17, 1, 1);
+    f.views->ClearSeries(0);
+    QCOMPARE(f.views->Count(17), 0);
+    QCOMPARE(f.views->XValue(1, 0), 0.0);
+}
+
+void TestPlotViews::setUpRanges() {
+    TViewsFixture f;
+    // A bar moved before the set-up still ends at the widest view.
+    f.views->scrlZoomXY()->setValue(40);
+    f.views->scrlZoom3D()->setValue(100);
+    f.views->InitChartAxes();
+    f.views->InitZoomBars();
+    for (int c = 1; c <= 3; ++c) {
+        QCOMPARE(f.plan(c)->xAxis->range(), QCPRange(-100, 100));
+        QCOMPARE(f.plan(c)->yAxis->range(), QCPRange(-100, 100));
+    }
+    for (auto axis : {T3DChart::BottomAxis, T3DChart::LeftAxis, T3DChart::DepthAxis}) {
+        QCOMPARE(f.views->Chart4()->AxisMin(axis), -100.0);
+        QCOMPARE(f.views->Chart4()->AxisMax(axis), 100.0);
+    }
+    for (QScrollBar* bar : {f.views->scrlZoomXY(), f.views->scrlZoomXZ(), f.views->scrlZoomYZ(),
+                            f.views->scrlZoom3D()}) {
+        QCOMPARE(bar->minimum(), 5);
+        QCOMPARE(bar->maximum(), 100);
+        QCOMPARE(bar->value(), 100);
+        QCOMPARE(bar->size(), QSize(17, 121));
+    }
+    QCOMPARE(f.views->Chart4()->Rotation(), 301);
+    QCOMPARE(f.views->Chart4()->Elevation(), 344);
+    QCOMPARE(f.views->Chart4()->View().perspective, 88);
+    QCOMPARE(f.views->Chart4()->View().zoom, 70);
+    QVERIFY(!f.views->Chart4()->View().orthogonal);
+    QVERIFY(!f.views->Chart1()->legend->visible());
+}
+
+void TestPlotViews::zoomBarEnds_data() {
+    QTest::addColumn<int>("chart");
+    QTest::addColumn<int>("position");
+    for (int chart = 1; chart <= 4; ++chart) {
+        for (int position : {5, 100, 37}) {
+            QTest::addRow("chart %d at %d", chart, position) << chart << position;
+        }
+    }
+}
+
+void TestPlotViews::zoomBarEnds() {
+    QFETCH(int, chart);
+    QFETCH(int, position);
+    TViewsFixture f;
+    QScrollBar* bars[] = {f.views->scrlZoomXY(), f.views->scrlZoomXZ(), f.views->scrlZoomYZ(),
+                          f.views->scrlZoom3D()};
+    bars[chart - 1]->setValue(50);
+    bars[chart - 1]->setValue(position);
+    const double p = position;
+    for (int c = 1; c <= 4; ++c) {
+        const double expected = c == chart ? p : 100;
+        if (c == 4) {
+            for (auto axis : {T3DChart::BottomAxis, T3DChart::LeftAxis, T3DChart::DepthAxis}) {
+                QCOMPARE(f.views->Chart4()->AxisMin(axis), -expected);
+                QCOMPARE(f.views->Chart4()->AxisMax(axis), expected);
+            }
+        } else {
+            QCOMPARE(f.plan(c)->xAxis->range(), QCPRange(-expected, expected));
+            QCOMPARE(f.plan(c)->yAxis->range(), QCPRange(-expected, expected));
+        }
+        QCOMPARE(f.views->ZoomRange(c), int(expected));
+    }
+}
+
+void TestPlotViews::pointOutsideRangeKeepsAxes() {
+    TViewsFixture f;
+    f.views->scrlZoomXY()->setValue(5);
+    f.views->PlotMeasuredPoint(500, -300, 40);
+    f.views->Chart1()->replot();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.views->Count(1), 1);
+    QCOMPARE(f.views->Chart1()->xAxis->range(), QCPRange(-5, 5));
+    QCOMPARE(f.views->Chart2()->xAxis->range(), QCPRange(-100, 100));
+    QCOMPARE(f.views->Chart4()->AxisMax(T3DChart::BottomAxis), 100.0);
+    // Not drawn in the 3D box, so not clickable where its projection would be.
+    const QPointF beyond = f.views->Chart4()->Projection().project(500, 40, -300).screen;
+    QVERIFY(!f.views->Chart4()->HitTest(beyond, nullptr, nullptr));
+}
+
+void TestPlotViews::viewButtons() {
+    TViewsFixture f;
+    QCOMPARE(f.front(), f.views->Chart(1));
+    f.views->HandleGraphView(false, false, true, false);
+    QCOMPARE(f.front(), f.views->Chart(3));
+    f.views->HandleGraphView(false, false, false, true);
+    QCOMPARE(f.front(), f.views->Chart(4));
+    // The down button released: the front chart stays.
+    f.views->HandleGraphView(false, false, false, false);
+    QCOMPARE(f.front(), f.views->Chart(4));
+    f.views->HandleGraphView(false, true, false, false);
+    QCOMPARE(f.front(), f.views->Chart(2));
+    // The charts cover the other controls in their rectangle.
+    auto* underneath = new QWidget(f.form.get());
+    underneath->setGeometry(194, 298, 250, 51);
+    f.views->FormResize(968, 695, 981);
+    QCOMPARE(f.front(), f.views->Chart(1));
+    QVERIFY(f.form->children().indexOf(underneath) < f.form->children().indexOf(f.views->Chart(1)));
+    QVERIFY(f.views->Chart1()->geometry().contains(underneath->geometry()));
+}
+
+void TestPlotViews::resizeRule_data() {
+    QTest::addColumn<int>("clientWidth");
+    QTest::addColumn<int>("clientHeight");
+    QTest::addColumn<int>("outerWidth");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("narrow 981") << 975 << 695 << 981 << 604 << 540;  // 604.5
+    QTest::newRow("wide 1225") << 1219 << 695 << 1225 << 597 << 540; // 597.31
+    QTest::newRow("exactly 1000 counts as narrow") << 994 << 695 << 1000 << 616 << 540;
+    QTest::newRow("exact product") << 1000 << 500 << 981 << 620 << 345;
+    QTest::newRow("taller") << 975 << 800 << 981 << 604 << 645;
+}
+
+void TestPlotViews::resizeRule() {
+    QFETCH(int, clientWidth);
+    QFETCH(int, clientHeight);
+    QFETCH(int, outerWidth);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    TViewsFixture f;
+    f.views->FormResize(clientWidth, clientHeight, outerWidth);
+    for (int c = 1; c <= 4; ++c)
+        QCOMPARE(f.views->Chart(c)->geometry(), QRect(8, 130, width, height));
+    QCOMPARE(f.views->scrlRotate3D()->geometry(),
+             QRect(width - 121 - 27, height - 17 - 5, 121, 17));
+    QCOMPARE(f.views->scrlElevate3D()->geometry(),
+             QRect(width - 17 - 8, height - 121 - 25, 17, 121));
+    for (QScrollBar* bar : {f.views->scrlZoomXY(), f.views->scrlZoomXZ(), f.views->scrlZoomYZ(),
+                            f.views->scrlZoom3D()})
+        QCOMPARE(bar->geometry(), QRect(width - 17 - 8, 210, 17, 121));
+    QCOMPARE(f.views->scrlZoom3D()->parentWidget(), f.views->Chart(4));
+    QCOMPARE(f.views->scrlRotate3D()->parentWidget(), f.views->Chart(4));
+}
+
+void TestPlotViews::resizeBringsChart1ToFront() {
+    // With the 3D button down a resize shows the X-Y view while the marker keeps
+    // moving in the hidden 3D view only.
+    TViewsFixture f;
+    f.views->HandleGraphView(false, false, false, true);
+    f.views->FormResize(1219, 695, 1225);
+    QCOMPARE(f.front(), f.views->Chart(1));
+    f.views->PlotLiveMarker(false, false, false, true, 1, 2, 3);
+    QCOMPARE(f.views->Count(5), 0);
+    QCOMPARE(f.views->Count(8), 1);
+}
+
+void TestPlotViews::rotationAndElevationBars() {
+    TViewsFixture f;
+    QCOMPARE(f.views->scrlRotate3D()->value(), 301);
+    QCOMPARE(f.views->scrlElevate3D()->value(), 344);
+    QCOMPARE(f.views->scrlRotate3D()->maximum(), 360);
+    QCOMPARE(f.views->scrlElevate3D()->minimum(), 0);
+    f.views->PlotMeasuredPoint(10, 20, 30);
+    const QPointF before = f.views->Chart4()->Projection().project(10, 30, 20).screen;
+    f.views->scrlRotate3D()->setValue(0);
+    f.views->scrlElevate3D()->setValue(360);
+    QCOMPARE(f.views->Chart4()->Rotation(), 0);
+    QCOMPARE(f.views->Chart4()->Elevation(), 360);
+    const QPointF after = f.views->Chart4()->Projection().project(10, 30, 20).screen;
+    QVERIFY((after - before).manhattanLength() > 5);
+    int series = -1, index = -1;
+    QVERIFY(f.views->Chart4()->HitTest(after, &series, &index));
+    QVERIFY(!f.views->Chart4()->HitTest(before, &series, &index));
+    // A resize shows the chart's current angles on the bars.
+    f.views->Chart4()->SetRotation(45);
+    f.views->FormResize(968, 695, 981);
+    QCOMPARE(f.views->scrlRotate3D()->value(), 45);
+}
+
+void TestPlotViews::clickOnRecordedPoint_data() {
+    QTest::addColumn<int>("series");
+    QTest::addColumn<bool>("beside");
+    for (int series = 1; series <= 4; ++series) {
+        QTest::addRow("series %d on the point", series) << series << false;
+        QTest::addRow("series %d beside it", series) << series << true;
+    }
+}
+
+void TestPlotViews::clickOnRecordedPoint() {
+    QFETCH(int, series);
+    QFETCH(bool, beside);
+    TViewsFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    f.views->PlotMeasuredPoint(-40, -30, -20);
+    f.views->PlotMeasuredPoint(10, 20, 30);
+    f.views->PlotMeasuredPoint(60, 10, -50);
+    // The live marker and a construction line lie over the clicked point; neither
+    // takes the click.
+    f.views->PlotLiveMarker(true, true, true, true, 10, 20, 30);
+    const double stage[] = {10, 20, 30};
+    const int across[] = {0, 0, 1, 0};
+    const int up[] = {1, 2, 2, 2};
+    const double a = stage[across[series - 1]];
+    const double b = stage[up[series - 1]];
+    QPointF pos;
+    QWidget* chart = f.views->Chart(series);
+    if (series == 4) {
+        f.views->AddPoint(12, 10, 30, 20);
+        f.views->AddPoint(12, -40, -20, -30);
+        pos = f.views->Chart4()->Projection().project(10, 30, 20).screen;
+    } else {
+        f.views->AddPoint(series + 8, a - 30, b);
+        f.views->AddPoint(series + 8, a + 30, b);
+        f.plan(series)->replot();
+        pos =
+            QPointF(f.plan(series)->xAxis->coordToPixel(a), f.plan(series)->yAxis->coordToPixel(b));
+    }
+    if (beside)
+        pos += QPointF(14, 0);
+    QSignalSpy clicked(f.views, &TPlotViews::SeriesClicked);
+    QTest::mouseClick(chart, Qt::LeftButton, {}, pos.toPoint());
+    if (beside) {
+        QCOMPARE(clicked.count(), 0);
+        return;
+    }
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.at(0).at(0).toInt(), series);
+    const int index = clicked.at(0).at(1).toInt();
+    QCOMPARE(f.views->XValue(series, index), a);
+    QCOMPARE(f.views->YValue(series, index), b);
+}
+
+void TestPlotViews::dragZoomLeavesZoomBarRange() {
+    TViewsFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    auto drag = [](QCustomPlot* plot, QPoint from, QPoint to) {
+        QMouseEvent press(QEvent::MouseButtonPress, from, plot->mapToGlobal(from), Qt::LeftButton,
+                          Qt::LeftButton, {});
+        QCoreApplication::sendEvent(plot, &press);
+        const QPoint middle = (from + to) / 2;
+        QMouseEvent move1(QEvent::MouseMove, middle, plot->mapToGlobal(middle), Qt::NoButton,
+                          Qt::LeftButton, {});
+        QCoreApplication::sendEvent(plot, &move1);
+        QMouseEvent move2(QEvent::MouseMove, to, plot->mapToGlobal(to), Qt::NoButton,
+                          Qt::LeftButton, {});
+        QCoreApplication::sendEvent(plot, &move2);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, plot->mapToGlobal(to), Qt::LeftButton,
+                            Qt::NoButton, {});
+        QCoreApplication::sendEvent(plot, &release);
+    };
+    f.views->scrlZoomXZ()->setValue(80);
+    QCustomPlot* xz = f.views->Chart2();
+    xz->replot();
+    auto pixel = [xz](double x, double y) {
+        return QPoint(int(xz->xAxis->coordToPixel(x)), int(xz->yAxis->coordToPixel(y)));
+    };
+    drag(xz, pixel(-20, 20), pixel(20, -20));
+    QVERIFY(xz->xAxis->range().size() < 50);
+    QCOMPARE(f.views->ZoomRange(2), 80);
+    QCOMPARE(f.views->scrlZoomXZ()->value(), 80);
+    // Dragging leftwards, or a double click, brings the bar's range back.
+    drag(xz, pixel(10, -10), pixel(-10, 10));
+    QCOMPARE(xz->xAxis->range(), QCPRange(-80, 80));
+    drag(xz, pixel(-20, 20), pixel(20, -20));
+    QTest::mouseDClick(xz, Qt::LeftButton, {}, pixel(0, 0));
+    QCOMPARE(xz->yAxis->range(), QCPRange(-80, 80));
+    // The bar still owns the range.
+    drag(xz, pixel(-20, 20), pixel(20, -20));
+    f.views->scrlZoomXZ()->setValue(30);
+    QCOMPARE(xz->xAxis->range(), QCPRange(-30, 30));
+
+    // The X-Y view does not zoom by dragging.
+    QCustomPlot* xy = f.views->Chart1();
+    xy->replot();
+    drag(xy, QPoint(100, 100), QPoint(300, 300));
+    QCOMPARE(xy->xAxis->range(), QCPRange(-100, 100));
+}
+
+void TestPlotViews::markerUpdateRedrawsOnlyMarkerLayer() {
+    TViewsFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    for (int i = 0; i < 200; ++i)
+        f.views->PlotMeasuredPoint(i % 90, i % 70, i % 50);
+    QCustomPlot* xy = f.views->Chart1();
+    xy->replot();
+    QCoreApplication::processEvents();
+    QSignalSpy fullReplots(xy, &QCustomPlot::beforeReplot);
+    f.views->PlotLiveMarker(true, false, false, false, 3, 4, 5);
+    QCoreApplication::processEvents();
+    QCOMPARE(fullReplots.count(), 0);
+    // Whereas a recorded point redraws the chart (once, however many are added).
+    f.views->PlotMeasuredPoint(1, 2, 3);
+    f.views->PlotMeasuredPoint(4, 5, 6);
+    QTRY_COMPARE(fullReplots.count(), 1);
+}
+
+void TestPlotViews::renderViews() {
+    // Renders every view with a few points, for a look at them, and checks that a
+    // recorded point is drawn where the chart maps it.
+    TViewsFixture f;
+    f.views->PlotMeasuredPoint(10, 20, 30);
+    f.views->PlotMeasuredPoint(-45, 35, -20);
+    f.views->PlotMeasuredPoint(60, -50, 15);
+    f.views->PlotMeasuredPoint(-20, -60, 70);
+    f.views->PlotLiveMarker(true, true, true, true, 25, 5, -10);
+    f.views->AddPoint(9, -45, 35);
+    f.views->AddPoint(9, 10, 20);
+    f.views->AddPoint(12, 10, 30, 20);
+    f.views->AddPoint(12, -45, -20, 35);
+    const QString folder =
+        qEnvironmentVariable("TAVLIN_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/views-png");
+    QVERIFY(QDir().mkpath(folder));
+    const char* const names[] = {"xy", "xz", "yz", "3d"};
+    const QColor recorded[] = {QColor(255, 0, 0), QColor(255, 255, 0), QColor(0, 255, 64),
+                               QColor(255, 0, 0)};
+    for (int c = 1; c <= 4; ++c) {
+        QWidget* chart = f.views->Chart(c);
+        const QImage image = chart->grab().toImage();
+        QVERIFY(
+            image.save(folder + QStringLiteral("/views-%1.png").arg(QLatin1String(names[c - 1]))));
+        QPointF at;
+        if (c == 4) {
+            at = f.views->Chart4()->Projection().project(60, 15, -50).screen;
+        } else {
+            f.plan(c)->replot();
+            const double x = f.views->XValue(c, f.views->Count(c) - 1);
+            const double y = f.views->YValue(c, f.views->Count(c) - 1);
+            at = QPointF(f.plan(c)->xAxis->coordToPixel(x), f.plan(c)->yAxis->coordToPixel(y));
+        }
+        QCOMPARE(image.pixelColor(at.toPoint()), recorded[c - 1]);
+    }
+}
+
+QTEST_MAIN(TestPlotViews)
+#include "tst_plot_views.moc"
