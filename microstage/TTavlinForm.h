@@ -195,9 +195,31 @@ public:
     void ResetPicks();
     void RecordPoint(int& counter, float x, float y, float z);
     void ClearAll();
+    void ClearAllSeries();
+    void ClearCoordinateTable();
+    void ClearDistanceTable();
+    void ClearAngleTable();
+    void PlotPointFromText(const QString& x, const QString& y, const QString& z);
     bool HasRecordedPoints() const;
     bool ProjectNamePresent() const;
     QString MakeTimestampName() const;
+    void PickDistancePoint();
+    void PickAnglePoint();
+    void Series1Click(int index);
+    void Series2Click(int index);
+    void Series3Click(int index);
+    void Series4Click(int index);
+    void sbDistanceClick();
+    void sgDataSelectCell(int row);
+    void sgDistanceSelectCell(int row);
+    void sgAnglesSelectCell(int row);
+    void ConfirmDeleteRow(const QString& prefix, class TStringGrid* grid, int row);
+    // The three record tables (grid->Table() holds the texts) and the
+    // measurement operations behind them, with the pick state.
+    TStringGrid* sgData = nullptr;
+    TStringGrid* sgDistance = nullptr;
+    TStringGrid* sgAngles = nullptr;
+    class TMeasurement* Measure = nullptr;
     // ---- end measure ----
 
     // ---- files ----
