@@ -49,32 +49,28 @@ void MemoWriteLine(QPlainTextEdit& Memo, const QString& Text) {
 }
 
 QString SioErrorText(int Code) {
-    switch (Code) {
-    case SioBadPortId:
-        return QStringLiteral("Bad port ID");
-    case SioCannotOpen:
-        return QStringLiteral("Cannot open port");
-    case SioAlreadyOpen:
-        return QStringLiteral("Port already open");
-    case SioNoMemory:
-        return QStringLiteral("Cannot allocate memory");
-    case SioBadDefaults:
-        return QStringLiteral("Error in default parameters");
-    case SioHardwareError:
-        return QStringLiteral("Hardware error");
-    case SioBadByteSize:
-        return QStringLiteral("Unsupported byte size");
-    case SioBadBaudRate:
-        return QStringLiteral("Unsupported baud rate");
-    case SioOutOfRange:
-        return QStringLiteral("Parameter out of range");
-    case SioNoBuffers:
-        return QStringLiteral("Cannot allocate memory for buffers");
-    case SioNoThread:
-        return QStringLiteral("Cannot start thread");
-    default:
-        return QStringLiteral("Unknown error");
+    struct TErrorText {
+        int code;
+        const char* text;
+    };
+    static constexpr TErrorText texts[] = {
+        {SioBadPortId, "Bad port ID"},
+        {SioCannotOpen, "Cannot open port"},
+        {SioAlreadyOpen, "Port already open"},
+        {SioNoMemory, "Cannot allocate memory"},
+        {SioBadDefaults, "Error in default parameters"},
+        {SioHardwareError, "Hardware error"},
+        {SioBadByteSize, "Unsupported byte size"},
+        {SioBadBaudRate, "Unsupported baud rate"},
+        {SioOutOfRange, "Parameter out of range"},
+        {SioNoBuffers, "Cannot allocate memory for buffers"},
+        {SioNoThread, "Cannot start thread"},
+    };
+    for (const TErrorText& entry : texts) {
+        if (entry.code == Code)
+            return QLatin1String(entry.text);
     }
+    return QStringLiteral("Unknown error");
 }
 
 void MemoWriteError(QPlainTextEdit& Memo, int Code, ISio& Sio) {

@@ -1,9 +1,9 @@
 // The scan against a scripted serial layer, with a short timer tick.
 
 #include "TFakeSio.h"
+#include "TRecordingScanPrompts.h"
 #include "platform/IniFile.h"
 #include "platform/SetupDirectory.h"
-#include "scan/ScanPrompts.h"
 #include "scan/find.h"
 
 #include <QDir>
@@ -14,16 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-class TRecordingScanPrompts : public IScanPrompts {
-public:
-    QStringList boxes; // "caption: text"
-    QStringList errors;
-    void messageBox(const QString& Text, const QString& Caption) override {
-        boxes.append(Caption + QStringLiteral(": ") + Text);
-    }
-    void showError(const QString& Text) override { errors.append(Text); }
-};
 
 const QString NotFound = QStringLiteral("ERROR!: Hardware Not Found please check connections");
 
