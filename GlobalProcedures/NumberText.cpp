@@ -283,8 +283,8 @@ QString formatSetupReal(float value) {
     while (d.digits.size() > 1 && d.digits.back() == '0')
         d.digits.pop_back();
     // Positional while the digits before the point fit the precision and
-    // the value is not smaller than 0.00001; scientific otherwise.
-    if (d.exponent > SetupPrecision || d.exponent < -4)
+    // the value is not smaller than 0.0001; scientific otherwise.
+    if (d.exponent > SetupPrecision || d.exponent < -3)
         return scientific(d, u'.', 0);
     return positional(d, u'.', 0);
 }

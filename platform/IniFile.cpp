@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-// The text is handed over as UTF-8 already (see asUtf8), so the parser needs
+// The text is handed over as UTF-8 already (see decodeText), so the parser needs
 // no converter of its own.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
@@ -35,40 +35,128 @@ QString fromWindows1252(const QByteArray& bytes) {
     return text;
 }
 
-// The file's text as UTF-8 for the parser: files of the old Windows program
-// are Windows-1252, which is recognised by not being valid UTF-8.
-QByteArray asUtf8(const QByteArray& bytes) {
+// The file's text: files of the old Windows program are Windows-1252, which
+// is recognised by not being valid UTF-8. A signature is dropped, and a NUL
+// byte (which would end the parser's text early) reads as a blank.
+QString decodeText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         text = fromWindows1252(bytes);
-    return text.toUtf8();
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QChar(0), u' ');
+    return text;
 }
 
 enum class Load { Missing, Loaded, Unreadable };
 
-Load loadIni(const QString& fileName, CSimpleIniA& ini) {
-    ini.SetUnicode(true);
-    ini.SetMultiKey(false);
-    ini.SetSpaces(false);
+Load loadText(const QString& fileName, QString& text) {
     QFile file(fileName);
     if (!file.exists())
         return Load::Missing;
     if (!file.open(QIODevice::ReadOnly))
         return Load::Unreadable;
-    const QByteArray data = asUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Load::Unreadable;
-    if (ini.LoadData(data.constData(), std::size_t(data.size())) < 0)
-        return Load::Unreadable;
+    text = decodeText(bytes);
     return Load::Loaded;
+}
+
+// The writer edits the file's lines in place, as the profile functions do,
+// so that every other line (comments, blank lines, layout) stays as it is.
+// It reads lines the way the parser above does: white space is blank and
+// tab, a comment starts with ';' or '#', a section line with '[' and its
+// name ends at the first ']', a key line has a non-empty key before '='.
+// Names are matched with ASCII letters folded, as the parser matches them.
+
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+QStringView trimmedBlanks(QStringView s) {
+    while (!s.isEmpty() && isBlank(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
+    return s;
+}
+
+bool sameName(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y - u'A' + u'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Section name of a section line, nullopt for any other line.
+std::optional<QStringView> sectionOf(QStringView line) {
+    const QStringView t = trimmedBlanks(line);
+    if (!t.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(u']');
+    if (close < 0)
+        return std::nullopt;
+    return trimmedBlanks(t.sliced(1, close - 1));
+}
+
+// Key of a key line, nullopt for any other line.
+std::optional<QStringView> keyOf(QStringView line) {
+    const QStringView t = trimmedBlanks(line);
+    if (t.isEmpty() || t.front() == u';' || t.front() == u'#' || t.front() == u'[')
+        return std::nullopt;
+    const qsizetype equals = t.indexOf(u'=');
+    if (equals <= 0)
+        return std::nullopt;
+    return trimmedBlanks(t.first(equals));
+}
+
+// Lines ended by CR LF, LF or a lone CR.
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            lines.append(text.sliced(start, i - start));
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        lines.append(text.sliced(start));
+    return lines;
 }
 
 // The stored value, or nullopt when file, section or key is missing.
 std::optional<QString> readValue(const QString& fileName, const QString& section,
                                  const QString& ident) {
+    QString text;
+    if (loadText(fileName, text) != Load::Loaded)
+        return std::nullopt;
     CSimpleIniA ini;
-    if (loadIni(fileName, ini) != Load::Loaded)
+    ini.SetUnicode(true);
+    ini.SetMultiKey(false);
+    // A '[' line without its ']' is no section; the parser would take the
+    // blank lines after it, and the next line, for the section's name.
+    QByteArray data;
+    for (const QString& line : splitLines(text)) {
+        const QStringView t = trimmedBlanks(line);
+        if (!(t.startsWith(u'[') && !t.contains(u']')))
+            data += line.toUtf8();
+        data += '\n';
+    }
+    if (ini.LoadData(data.constData(), std::size_t(data.size())) < 0)
         return std::nullopt;
     const QByteArray s = section.toUtf8();
     const QByteArray k = ident.toUtf8();
@@ -78,20 +166,42 @@ std::optional<QString> readValue(const QString& fileName, const QString& section
     return QString::fromUtf8(value);
 }
 
-// CR LF for every line end, whatever the parser wrote.
-QByteArray withCrLf(const std::string& text) {
-    QByteArray out;
-    out.reserve(qsizetype(text.size() + text.size() / 16));
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r')
+void setValue(QStringList& lines, const QString& section, const QString& ident,
+              const QString& value) {
+    bool inSection = false;
+    bool found = false;
+    qsizetype insertAt = -1; // after the first matching section's last key
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const auto name = sectionOf(lines[i])) {
+            inSection = sameName(*name, section);
+            if (inSection && insertAt < 0)
+                insertAt = i + 1;
             continue;
-        if (c == '\n')
-            out += "\r\n";
-        else
-            out += c;
+        }
+        if (!inSection)
+            continue;
+        const auto key = keyOf(lines[i]);
+        if (!key)
+            continue;
+        if (insertAt >= 0 && insertAt <= i && !found)
+            insertAt = i + 1;
+        // Every copy of the key is changed, so that whichever one a reader
+        // takes holds the new value.
+        if (sameName(*key, ident)) {
+            lines[i] = key->toString() + u'=' + value;
+            found = true;
+        }
     }
-    return out;
+    if (found)
+        return;
+    if (insertAt >= 0) {
+        lines.insert(insertAt, ident + u'=' + value);
+        return;
+    }
+    if (!lines.isEmpty() && !trimmedBlanks(lines.last()).isEmpty())
+        lines.append(QString());
+    lines.append(u'[' + section + u']');
+    lines.append(ident + u'=' + value);
 }
 
 } // namespace
@@ -123,26 +233,25 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
         throw EIniFileError(
             QString(QStringLiteral("Unable to write to ") + fileName_).toStdString());
     };
-    CSimpleIniA ini;
+    QString text;
     // A file that exists but cannot be read must not be replaced by one
     // holding only the new key.
-    if (loadIni(fileName_, ini) == Load::Unreadable)
+    if (loadText(fileName_, text) == Load::Unreadable)
         fail();
-    const QByteArray s = Section.toUtf8();
-    const QByteArray k = Ident.toUtf8();
     // A line break inside the value would start a line of its own in the
     // file; the value stays on its one line.
-    QString oneLine = Value;
-    for (QChar& c : oneLine) {
+    QString value = Value;
+    for (QChar& c : value) {
         if (c == u'\r' || c == u'\n')
             c = u' ';
     }
-    const QByteArray v = oneLine.trimmed().toUtf8();
-    if (ini.SetValue(s.constData(), k.constData(), v.constData()) < 0)
-        fail();
-    std::string text;
-    if (ini.Save(text, false) < 0)
-        fail();
+    QStringList lines = splitLines(text);
+    setValue(lines, Section, Ident, trimmedBlanks(value).toString());
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
 
     const QFileInfo info(fileName_);
     if (!QDir().mkpath(info.absolutePath()))
@@ -150,7 +259,6 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly))
         fail();
-    const QByteArray bytes = withCrLf(text);
     if (file.write(bytes) != bytes.size() || !file.commit())
         fail();
 }

@@ -1,0 +1,129 @@
+#include "platform/TQtPrompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+QString caseFreePattern(QStringView pattern) {
+    QString out;
+    bool inClass = false; // inside a [...] set, which is kept as written
+    for (QChar c : pattern) {
+        if (inClass) {
+            out += c;
+            inClass = c != u']';
+        } else if (c == u'[') {
+            out += c;
+            inClass = true;
+        } else if (c.isLetter() && c.toLower() != c.toUpper()) {
+            out += u'[';
+            out += c.toLower();
+            out += c.toUpper();
+            out += u']';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TQtPrompts::TQtPrompts(QWidget* parent)
+    : parent_(parent) {}
+
+bool TQtPrompts::askYesNo(DialogKind kind, const QString& text) {
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QString caption = QStringLiteral("Information");
+    switch (kind) {
+    case DialogKind::Information:
+        break;
+    case DialogKind::Warning:
+        icon = QMessageBox::Warning;
+        caption = QStringLiteral("Warning");
+        break;
+    case DialogKind::Error:
+        icon = QMessageBox::Critical;
+        caption = QStringLiteral("Error");
+        break;
+    case DialogKind::Confirmation:
+        icon = QMessageBox::Question;
+        caption = QStringLiteral("Confirm");
+        break;
+    }
+    QMessageBox box(icon, caption, text, QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TQtPrompts::showMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+void TQtPrompts::showError(const QString& text) {
+    QMessageBox::critical(parent_, QGuiApplication::applicationDisplayName(), text);
+}
+
+std::optional<QString> TQtPrompts::chooseOpenFile(const QString& title, const QString& folder,
+                                                  const QString& filter) {
+    return chooseFile(false, title, folder, filter);
+}
+
+std::optional<QString> TQtPrompts::chooseSaveFile(const QString& title, const QString& folder,
+                                                  const QString& filter) {
+    return chooseFile(true, title, folder, filter);
+}
+
+QStringList TQtPrompts::qtNameFilters(const QString& filter) {
+    QStringList filters;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            const QString trimmed = pattern.trimmed();
+            if (!trimmed.isEmpty())
+                patterns.append(caseFreePattern(trimmed));
+        }
+        if (patterns.isEmpty())
+            patterns.append(QStringLiteral("*"));
+        filters.append(parts[i].trimmed() + QStringLiteral(" (") + patterns.join(u' ') + u')');
+    }
+    return filters;
+}
+
+std::optional<QString> TQtPrompts::chooseFile(bool save, const QString& title,
+                                              const QString& folder, const QString& filter) {
+    QFileDialog dialog(parent_, title, folder);
+#ifndef Q_OS_WIN
+    // Qt's own dialog: the patterns are matched as written above, whatever
+    // the desktop's dialog would make of them.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    const QStringList filters = qtNameFilters(filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // The operator names the file; choosing an existing one replaces it.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+// Sound playback of the running program.
+
+#include "platform/Sounds.h"
+
+#include <QAudioFormat>
+#include <QByteArray>
+
+#include <optional>
+
+namespace platform {
+
+// The samples of a PCM WAV file (8-bit unsigned, 16- or 32-bit signed, or
+// 32-bit float; any channel count and rate).
+struct TPcmSound {
+    QAudioFormat format;
+    QByteArray samples;
+
+    qint64 durationMs() const;
+};
+
+// nullopt for anything that is not such a file; never reads past `bytes`.
+std::optional<TPcmSound> decodeWav(const QByteArray& bytes);
+
+class TQtSounds : public ISounds {
+public:
+    // `dataFolder`: where a site may put its own sounds.
+    explicit TQtSounds(QString dataFolder = {});
+
+    void setDataFolder(const QString& dataFolder) { dataFolder_ = dataFolder; }
+    const QString& dataFolder() const { return dataFolder_; }
+
+    // The file that play(name) plays: a file of that name, in any letter
+    // case, in the data folder, else one of the program's own sounds
+    // (":/sounds/..."); empty when there is none.
+    QString resolve(const QString& name) const;
+
+    // Blocks for the length of the sound, without an event loop. Any failure
+    // (no such sound, a file that is no PCM WAV, no audio device) skips the
+    // sound silently.
+    void play(const QString& name) override;
+
+    void beep() override;
+
+private:
+    QString dataFolder_;
+};
+
+} // namespace platform
