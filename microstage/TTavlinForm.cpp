@@ -2,7 +2,10 @@
 
 #include "microstage/TTavlinForm.h"
 
+#include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/stage/MaintenancePassword.h"
 #include "platform/Prompts.h"
+#include "platform/SetupDirectory.h"
 #include "platform/Sounds.h"
 #include "platform/SpeedButtonGroup.h"
 #include "platform/Timers.h"
@@ -11,9 +14,12 @@
 #include <QDir>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -82,8 +88,16 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
     , sounds_(sounds) {
     // The logo lives in the resources of this static library.
     Q_INIT_RESOURCE(microstage);
+
+    const QString separator = QLocale::system().decimalPoint();
+    decimalSeparator_ = separator.isEmpty() ? QChar(u'.') : separator.front();
+    MaintenancePasswordRecord = MaintenancePassword::ReadRecord(platform::setupFilePath());
+
     CreateWindowControls();
     CreateMaintenanceControls();
+    CreateSerialComponent();
+    ConnectWindowHandlers();
+    ConnectStageHandlers();
 
     // Each area adds its own widgets inside the window's groups and connects
     // its handlers to the window's controls.
@@ -92,6 +106,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
     CreateFileControls();
 
     FormCreate();
+    created_ = true;
 }
 
 TTavlinForm::~TTavlinForm() = default;
@@ -104,6 +119,8 @@ void TTavlinForm::CreateWindowControls() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     QFont font;
     // Tahoma where installed, otherwise the closest sans-serif faces.
@@ -286,13 +303,74 @@ void TTavlinForm::CreateMaintenanceControls() {
     Label14 = makeLabel(this, QStringLiteral("Enter password to access maintenance settings"),
                         {986, 609});
     Label15 = makeLabel(this, QStringLiteral("Enter invalid password to make secure"), {1002, 650});
-
-    // USB: the serial component joins here once it exists (742, 2000, 220, 180).
 }
 
-void TTavlinForm::FormCreate() {}
+void TTavlinForm::CreateSerialComponent() {
+    // The component's panel sits below the client area, where it is never
+    // seen; only its engine matters here. The stage's line settings:
+    USB = new TPortManagerRS232(this);
+    USB->setGeometry(742, 2000, 220, 180);
+    USB->SetPortNumber(5); // replaced at start-up from the setup file
+    USB->SetBaudRate(19200);
+    USB->SetParity(pNone);
+    USB->SetDataBits(8);
+    USB->SetStopBits(1);
+    USB->SetTTimeout(1000);
+    USB->SetRTimeout(1000);
+    USB->SetMaxTransmitAttempts(1);
+    USB->SetMaxReceiveAttempts(1);
+    USB->SetUseDSR(false);
+    USB->SetTransmitEndSequence(QStringLiteral("\r"));
+    USB->SetReceiveEndSequence(QStringLiteral("\r"));
+    USB->SetNumberOfReceiveEndSequences(1);
+}
+
+void TTavlinForm::ConnectWindowHandlers() {
+    connect(tShutdown, &QTimer::timeout, this, &TTavlinForm::tShutdownTimer);
+    connect(edPassword, &QLineEdit::textChanged, this, &TTavlinForm::edPasswordChange);
+}
+
+void TTavlinForm::FormCreate() {
+    StartDirectory = QDir::currentPath();
+    ReadSetupFile();
+    ShowCalibrationParameters();
+    DisableParameterSaveButtons();
+
+    const QString dataFolder = StartDirectory + QStringLiteral("/Data");
+    if (!QDir(dataFolder).exists() && !QDir().mkdir(dataFolder)) {
+        // The window still opens, with the rest of the preparation left out.
+        Prompts().showError(QStringLiteral("Cannot create ") +
+                            QDir::toNativeSeparators(dataFolder));
+        return;
+    }
+
+    USB->SetPortNumber(static_cast<quint16>(SetupPortNumber));
+    USB->SetTransmitEndSequence(QStringLiteral("\r"));
+    USB->SetReceiveEndSequence(QStringLiteral("\r"));
+    PrepareTables();
+    PrepareCharts();
+    DataFolder = dataFolder;
+    DialogFilter = QStringLiteral("Tavlin Project Files (*.prj)|*.PRJ");
+    ResetPicks();
+}
 
 bool TTavlinForm::FormClose() {
+    if (ShuttingDown)
+        return true;
+    if (HasRecordedPoints() && Prompts().askYesNo(platform::DialogKind::Information,
+                                                  QStringLiteral("Save current data?"))) {
+        if (SaveProject())
+            Prompts().showMessage(QStringLiteral("Data has been saved to disk"));
+        // Saved or not, the window stays open; closing again asks again.
+        return false;
+    }
+    if (!Prompts().askYesNo(platform::DialogKind::Information, QStringLiteral("Are you sure?")))
+        return false;
+    ShuttingDown = true;
+    // Only the button's state: the port stays as it is.
+    sbOnLine->setChecked(false);
+    platform::enableTimer(*tShutdown);
+    tCommsDelay->stop();
     return true;
 }
 
@@ -305,7 +383,9 @@ void TTavlinForm::closeEvent(QCloseEvent* event) {
 
 void TTavlinForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    FormResize();
+    // The layout rule needs the charts, which exist once construction ends.
+    if (created_)
+        FormResize();
 }
 
 bool TTavlinForm::eventFilter(QObject* watched, QEvent* event) {
@@ -316,6 +396,25 @@ bool TTavlinForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TTavlinForm::tShutdownTimer() {}
-void TTavlinForm::Image1DblClick() {}
-void TTavlinForm::edPasswordChange() {}
+void TTavlinForm::tShutdownTimer() {
+    close();
+}
+
+void TTavlinForm::Image1DblClick() {
+    // Widths are outer widths, frame included, as the operator sees them.
+    const int frame = frameGeometry().width() - width();
+    if (frameGeometry().width() <= 1000) {
+        setFixedWidth(1225 - frame);
+    } else {
+        setFixedWidth(981 - frame);
+        // Back to normal work: readings calibrated again.
+        sbCalibrated->setChecked(true);
+    }
+}
+
+void TTavlinForm::edPasswordChange() {
+    const bool unlocked =
+        MaintenancePassword::Matches(edPassword->text(), MaintenancePasswordRecord);
+    gbCalibration->setEnabled(unlocked);
+    setBackground(gbCalibration, unlocked ? Cream : Silver);
+}

@@ -7,17 +7,23 @@
 // marked sections) and one section each for the views, measure and files areas.
 
 #include "microstage/stage/Calibration.h"
+#include "microstage/stage/StageReading.h"
 
+// Every area and the tests use the controls directly, so their types are
+// complete here.
+#include <QChar>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
+#include <QTimer>
+#include <QToolButton>
 #include <QWidget>
+#include <array>
 
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTimer;
-class QToolButton;
-class QFrame;
+class QColor;
 class TPortManagerRS232;
 
 namespace platform {
@@ -47,6 +53,9 @@ public:
     int PointCounter = 0;
     int SetupPortNumber = 99;
     CalibrationParameters Calibration;
+    // The salted hash of the maintenance password in force (setup file or
+    // shipped default); never the password itself.
+    QString MaintenancePasswordRecord;
 
     // ---- controls of the window ----
     QGroupBox* gbProject = nullptr;
@@ -224,7 +233,20 @@ public:
 
     // ---- files ----
     void CreateFileControls();
+    // Writes the project file; true when it was written completely.
     bool SaveProject();
+    void btnNewClick();
+    void btnLoadAllClick();
+    void btnSaveAllClick();
+    void btnSaveClick();
+    void SaveCoordinateTable();
+    void SaveDistanceTable();
+    void SaveAngleTable();
+    void btnLoadCoordinatesClick();
+    void btnLoadDistancesClick();
+    void btnLoadAnglesClick();
+    // The file operations on this window's tables, dialogs and data folder.
+    class TFormFiles* Files = nullptr;
     // ---- end files ----
 
 protected:
@@ -235,7 +257,22 @@ protected:
 private:
     void CreateWindowControls();
     void CreateMaintenanceControls();
+    void CreateSerialComponent();
+    void ConnectWindowHandlers();
+    void ConnectStageHandlers();
     bool FormClose(); // true when the window may close
+
+    std::array<QLineEdit*, 6> ParameterEdits() const;
+    std::array<QPushButton*, 6> ParameterSaveButtons() const;
+    bool ParseParameterFields();
+    void SetLogoColour(const QColor& colour);
+    void ShowReadouts(const StageReading& reading);
+    void BlinkOnLine();
+    void AxisButtonClick(int axis);
+
+    // The live readouts use the operating system's decimal separator.
+    QChar decimalSeparator_;
+    bool created_ = false;
 
     platform::IPrompts& prompts_;
     platform::ISounds& sounds_;

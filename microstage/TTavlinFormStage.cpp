@@ -3,26 +3,265 @@
 
 #include "microstage/TTavlinForm.h"
 
-void TTavlinForm::ReadSetupFile() {}
-void TTavlinForm::ShowCalibrationParameters() {}
-void TTavlinForm::DisableParameterSaveButtons() {}
-void TTavlinForm::btnApplyCalibrationParametersClick() {}
-void TTavlinForm::btnSaveAlphaXClick(QPushButton*) {}
-void TTavlinForm::editalphaxChange() {}
-void TTavlinForm::editalphayChange() {}
-void TTavlinForm::editalphazChange() {}
-void TTavlinForm::editthetaxChange() {}
-void TTavlinForm::editthetayChange() {}
-void TTavlinForm::editthetazChange() {}
+#include "GlobalProcedures/NumberText.h"
+#include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/stage/CalibrationFields.h"
+#include "microstage/stage/LiveReading.h"
+#include "microstage/stage/MotionCommands.h"
+#include "microstage/stage/SetupFile.h"
+#include "microstage/stage/StageProtocol.h"
+#include "platform/Prompts.h"
+#include "platform/SetupDirectory.h"
+#include "platform/Sounds.h"
+#include "platform/Timers.h"
 
-void TTavlinForm::sbOnLineClick() {}
-void TTavlinForm::tCommsDelayTimer() {}
-void TTavlinForm::USBSuccess() {}
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 
-void TTavlinForm::btnZeroClick() {}
-void TTavlinForm::sbCoarseClick() {}
-void TTavlinForm::sbLockXClick() {}
-void TTavlinForm::sbLockYClick() {}
-void TTavlinForm::sbLockZClick() {}
-void TTavlinForm::sbMeasureClick() {}
-void TTavlinForm::btnGoToPositionClick() {}
+namespace {
+
+const QColor Green(0x00, 0x80, 0x00);
+const QColor Red(0xFF, 0x00, 0x00);
+const QColor Navy(0x00, 0x00, 0x80);
+
+QString errorText(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+// ---- setup file and calibration ----
+
+void TTavlinForm::ReadSetupFile() {
+    const SetupFile::TValues values = SetupFile::Read(platform::setupFilePath());
+    SetupPortNumber = values.PortNumber;
+    Calibration = values.Parameters;
+}
+
+std::array<QLineEdit*, 6> TTavlinForm::ParameterEdits() const {
+    return {editalphax, editalphay, editalphaz, editthetax, editthetay, editthetaz};
+}
+
+std::array<QPushButton*, 6> TTavlinForm::ParameterSaveButtons() const {
+    return {btnSaveAlphaX, btnSaveAlphaY, btnSaveAlphaZ,
+            btnSaveThetaX, btnSaveThetaY, btnSaveThetaZ};
+}
+
+void TTavlinForm::ShowCalibrationParameters() {
+    const CalibrationFields::TTexts texts = CalibrationFields::Show(Calibration);
+    const auto edits = ParameterEdits();
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        edits[i]->setText(texts[i]);
+}
+
+void TTavlinForm::DisableParameterSaveButtons() {
+    for (QPushButton* button : ParameterSaveButtons())
+        button->setEnabled(false);
+}
+
+bool TTavlinForm::ParseParameterFields() {
+    CalibrationFields::TTexts texts;
+    const auto edits = ParameterEdits();
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        texts[i] = edits[i]->text();
+    return CalibrationFields::Parse(texts, Calibration);
+}
+
+void TTavlinForm::btnApplyCalibrationParametersClick() {
+    if (ParseParameterFields())
+        return;
+    Calibration = CalibrationFields::BadDataFallback;
+    Prompts().showMessage(QStringLiteral("bad data"));
+}
+
+void TTavlinForm::btnSaveAlphaXClick(QPushButton* sender) {
+    if (!ParseParameterFields()) {
+        Prompts().showMessage(QStringLiteral("bad data"));
+        return;
+    }
+    try {
+        SetupFile::WriteParameter(platform::setupFilePath(), sender->property("Tag").toInt(),
+                                  Calibration);
+    } catch (const std::exception& error) {
+        Prompts().showError(errorText(error));
+        return;
+    }
+    sender->setEnabled(false);
+}
+
+void TTavlinForm::editalphaxChange() {
+    btnSaveAlphaX->setEnabled(true);
+}
+void TTavlinForm::editalphayChange() {
+    btnSaveAlphaY->setEnabled(true);
+}
+void TTavlinForm::editalphazChange() {
+    btnSaveAlphaZ->setEnabled(true);
+}
+void TTavlinForm::editthetaxChange() {
+    btnSaveThetaX->setEnabled(true);
+}
+void TTavlinForm::editthetayChange() {
+    btnSaveThetaY->setEnabled(true);
+}
+void TTavlinForm::editthetazChange() {
+    btnSaveThetaZ->setEnabled(true);
+}
+
+// ---- polling loop ----
+
+void TTavlinForm::sbOnLineClick() {
+    try {
+        if (sbOnLine->isChecked()) {
+            USB->SetPortOpen(true);
+            // The first exchange after going on line is always a poll; a
+            // pending command follows at the next cycle.
+            USB->SetCommand(StageCommands::PositionPoll);
+        } else {
+            USB->SetPortOpen(false);
+        }
+    } catch (const std::exception& error) {
+        Prompts().showError(errorText(error));
+    }
+}
+
+void TTavlinForm::tCommsDelayTimer() {
+    tCommsDelay->stop();
+    try {
+        USB->SetCommand(CurrentCommand);
+    } catch (...) {
+        // Nothing is in flight now, so polling stalls until "On Line" is
+        // toggled; the operator hears it.
+        Sounds().play(QStringLiteral("Chimes.wav"));
+    }
+}
+
+void TTavlinForm::SetLogoColour(const QColor& colour) {
+    if (pnLogo->palette().color(QPalette::Window) == colour)
+        return;
+    QPalette palette = pnLogo->palette();
+    palette.setColor(QPalette::Window, colour);
+    pnLogo->setPalette(palette);
+}
+
+void TTavlinForm::ShowReadouts(const StageReading& reading) {
+    stReadX->setText(NumberText::formatFixed3(reading.X, decimalSeparator_));
+    stReadY->setText(NumberText::formatFixed3(reading.Y, decimalSeparator_));
+    stReadZ->setText(NumberText::formatFixed3(reading.Z, decimalSeparator_));
+}
+
+void TTavlinForm::BlinkOnLine() {
+    QPalette palette = sbOnLine->palette();
+    const bool navy = palette.color(QPalette::ButtonText) == Navy;
+    palette.setColor(QPalette::ButtonText, navy ? Red : Navy);
+    sbOnLine->setPalette(palette);
+}
+
+void TTavlinForm::USBSuccess() {
+    // A reply that arrives after a confirmed close changes nothing.
+    if (ShuttingDown)
+        return;
+    const bool calibrated = sbCalibrated->isChecked();
+    SetLogoColour(calibrated ? Green : Red);
+
+    const QString reply = USB->Reply();
+    const bool measureDown = sbMeasure->isChecked();
+    const bool lockX = sbLockX->isChecked();
+    const bool lockY = sbLockY->isChecked();
+    const bool lockZ = sbLockZ->isChecked();
+
+    if (const auto live = DecodeLiveReading(reply, measureDown || lockX || lockY || lockZ,
+                                            calibrated, Calibration)) {
+        // One reading per reply: shown, plotted and recorded alike.
+        const StageReading& r = live->reading;
+        PlotLiveMarker(r.X, r.Y, r.Z);
+        ShowReadouts(r);
+        if (StatusPlaysChimes(live->status))
+            Sounds().play(QStringLiteral("chimes.wav"));
+        if (StatusIsMeasuredPoint(live->status)) {
+            if (!ProjectNamePresent())
+                edProjectName->setText(MakeTimestampName());
+            PlotMeasuredPoint(r.X, r.Y, r.Z);
+            RecordPoint(PointCounter, r.X, r.Y, r.Z);
+        }
+    }
+
+    if (ApplyAcknowledgement(CurrentCommand, ReplyLetter(reply), measureDown, lockX, lockY, lockZ))
+        Sounds().beep();
+
+    BlinkOnLine();
+    if (sbOnLine->isChecked())
+        platform::enableTimer(*tCommsDelay);
+}
+
+// ---- motion commands ----
+
+void TTavlinForm::btnZeroClick() {
+    CurrentCommand = StageCommands::Zero;
+    Sounds().play(QStringLiteral("hello.wav"));
+}
+
+void TTavlinForm::sbCoarseClick() {
+    CurrentCommand = MotionCommands::JoystickCommand(sbCoarse->isChecked());
+}
+
+void TTavlinForm::AxisButtonClick(int axis) {
+    MotionCommands::AxisButtonClicked(CurrentCommand, MotionCommands::Axis(axis),
+                                      sbLockX->isChecked(), sbLockY->isChecked(),
+                                      sbLockZ->isChecked());
+}
+
+void TTavlinForm::sbLockXClick() {
+    AxisButtonClick(int(MotionCommands::Axis::X));
+}
+void TTavlinForm::sbLockYClick() {
+    AxisButtonClick(int(MotionCommands::Axis::Y));
+}
+void TTavlinForm::sbLockZClick() {
+    AxisButtonClick(int(MotionCommands::Axis::Z));
+}
+
+void TTavlinForm::sbMeasureClick() {
+    btnGoToPosition->setEnabled(!sbMeasure->isChecked());
+}
+
+void TTavlinForm::btnGoToPositionClick() {
+    // A target that is not a number leaves the register as it is, silently.
+    if (auto command =
+            MotionCommands::GoToCommand(stGoToX->text(), stGoToY->text(), stGoToZ->text()))
+        CurrentCommand = *command;
+}
+
+// ---- wiring ----
+
+void TTavlinForm::ConnectStageHandlers() {
+    const auto edits = ParameterEdits();
+    void (TTavlinForm::*const changeHandlers[])() = {
+        &TTavlinForm::editalphaxChange, &TTavlinForm::editalphayChange,
+        &TTavlinForm::editalphazChange, &TTavlinForm::editthetaxChange,
+        &TTavlinForm::editthetayChange, &TTavlinForm::editthetazChange};
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        connect(edits[i], &QLineEdit::textChanged, this, changeHandlers[i]);
+    for (QPushButton* button : ParameterSaveButtons())
+        connect(button, &QPushButton::clicked, this,
+                [this, button] { btnSaveAlphaXClick(button); });
+    connect(btnApplyCalibrationParameters, &QPushButton::clicked, this,
+            &TTavlinForm::btnApplyCalibrationParametersClick);
+
+    connect(sbOnLine, &QToolButton::clicked, this, &TTavlinForm::sbOnLineClick);
+    connect(tCommsDelay, &QTimer::timeout, this, &TTavlinForm::tCommsDelayTimer);
+    connect(USB, &TPortManagerRS232::OnSuccess, this, &TTavlinForm::USBSuccess);
+
+    connect(btnZero, &QPushButton::clicked, this, &TTavlinForm::btnZeroClick);
+    connect(sbCoarse, &QToolButton::clicked, this, &TTavlinForm::sbCoarseClick);
+    connect(sbFine, &QToolButton::clicked, this, &TTavlinForm::sbCoarseClick);
+    connect(sbLockX, &QToolButton::clicked, this, &TTavlinForm::sbLockXClick);
+    connect(sbLockY, &QToolButton::clicked, this, &TTavlinForm::sbLockYClick);
+    connect(sbLockZ, &QToolButton::clicked, this, &TTavlinForm::sbLockZClick);
+    connect(sbMeasure, &QToolButton::clicked, this, &TTavlinForm::sbMeasureClick);
+    connect(btnGoToPosition, &QPushButton::clicked, this, &TTavlinForm::btnGoToPositionClick);
+}
