@@ -3,6 +3,7 @@
 // behind it the command/reply engine on one serial port.
 
 #include "PortManagerRS232/TPortManagerEngine.h"
+#include "PortManagerRS232/TPortManagerPanel.h"
 
 #include <QWidget>
 #include <memory>
@@ -21,6 +22,10 @@ public:
     }
     TPortManagerEngine& Engine() { return m_engine; }
     const TPortManagerEngine& Engine() const { return m_engine; }
+    TPortManagerPanel& Panel() { return *m_panel; }
+
+    // Redraws the whole panel from the component's state.
+    void Paint() { m_panel->Paint(); }
 
     // Published properties. Writing a line setting, a time-out or an attempt
     // limit takes effect at once; writing the port number of an open port
@@ -73,12 +78,17 @@ Q_SIGNALS:
     // The port was lost and closed (also logged as a warning); the next
     // command opens it again.
     void OnLinkLost(const QString& message);
-    // An error of a step run by a timer or the Send button, which has nobody
-    // to throw to. Logged as a warning when nothing is connected.
+    // An error of a step run by a timer or the Send button (a port that
+    // cannot be opened), which has nobody to throw to. Logged as a warning when nothing is
+    // connected.
     void OnError(const QString& message);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ReportError(const QString& message);
 
     TPortManagerEngine m_engine;
+    std::unique_ptr<TPortManagerPanel> m_panel;
 };

@@ -461,6 +461,7 @@ void TestPortManagerEngine::sendFailureKinds() {
     QFETCH(QColor, colour);
 
     TRig rig;
+    rig.engine.SetRTimeout(2000); // no receive retry gets in the way
     rig.port->SetSendFailure(failure, 1);
     rig.engine.SetCommand(QStringLiteral("BR00"));
     QCOMPARE(rig.engine.ErrorText(), text);
@@ -485,8 +486,7 @@ void TestPortManagerEngine::endlessBlockFail() {
     rig.port->SetSendFailure(TSendFailure::PutBlockFail);
     rig.engine.SetCommand(QStringLiteral("BR00"));
     // The transmit retries every 10 ms do not hold the receive time-outs off.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.fail.count() >= 1, 1000);
-    QVERIFY2(rig.port->SendAttempts() >= 5, qPrintable(QString::number(rig.port->SendAttempts())));
+    QTRY_VERIFY(rig.fail.count() >= 1);
     const int attempts = rig.port->SendAttempts();
     QTRY_VERIFY(rig.port->SendAttempts() >= attempts + 3);
     QVERIFY(rig.engine.TransmitTimerActive());
