@@ -27,25 +27,10 @@ QString TableName(TableKind kind) {
 
 } // namespace
 
-TFileOperations::TFileOperations(IFileHost& host, platform::IPrompts& prompts, QString dataFolder,
-                                 QString dialogFilter)
+TFileOperations::TFileOperations(IFileHost& host, platform::IPrompts& prompts, Folders folders)
     : host_(host)
     , prompts_(prompts)
-    , dataFolder_(std::move(dataFolder))
-    , dialogFilter_(std::move(dialogFilter)) {}
-
-QString TFileOperations::Filter() const {
-    const qsizetype bar = dialogFilter_.indexOf(u'|');
-    if (bar < 0)
-        return dialogFilter_;
-    QStringList patterns;
-    for (const QString& pattern : dialogFilter_.mid(bar + 1).split(u';', Qt::SkipEmptyParts)) {
-        for (const QString& variant : {pattern.toLower(), pattern.toUpper()})
-            if (!patterns.contains(variant))
-                patterns.append(variant);
-    }
-    return dialogFilter_.left(bar + 1) + patterns.join(u';');
-}
+    , folders_(std::move(folders)) {}
 
 bool TFileOperations::Write(const QString& path, const QStringList& lines) {
     QString error;
@@ -56,7 +41,8 @@ bool TFileOperations::Write(const QString& path, const QStringList& lines) {
 }
 
 std::optional<QString> TFileOperations::ChooseAndRead(QStringList& lines) {
-    const auto path = prompts_.chooseOpenFile(QString(), dataFolder_, Filter());
+    const auto path =
+        prompts_.chooseOpenFile(QString(), folders_.dialogFolder, folders_.dialogFilter);
     if (!path)
         return std::nullopt;
     QString error;
@@ -67,8 +53,8 @@ std::optional<QString> TFileOperations::ChooseAndRead(QStringList& lines) {
 }
 
 bool TFileOperations::SaveTable(TableKind kind) {
-    const auto path =
-        prompts_.chooseSaveFile(TableFiles::SaveDialogTitle(kind), dataFolder_, Filter());
+    const auto path = prompts_.chooseSaveFile(TableFiles::SaveDialogTitle(kind),
+                                              folders_.dialogFolder, folders_.dialogFilter);
     if (!path)
         return false;
     return Write(*path, TableFiles::RowLines(host_.Table(kind)));
@@ -133,7 +119,7 @@ void TFileOperations::NewProject() {
 }
 
 QString TFileOperations::ProjectPath() const {
-    return dataFolder_ + u'/' + host_.ProjectName() + QStringLiteral(".prj");
+    return folders_.project + u'/' + host_.ProjectName() + QStringLiteral(".prj");
 }
 
 bool TFileOperations::SaveProject() {

@@ -17,13 +17,15 @@ class IPrompts;
 
 class TFileOperations {
 public:
-    // `dataFolder` is where project files live and where the dialogs start;
-    // `dialogFilter` is the file dialogs' filter ("description|pattern").
-    TFileOperations(IFileHost& host, platform::IPrompts& prompts, QString dataFolder,
-                    QString dialogFilter);
+    struct Folders {
+        QString project;      // where project files live: the data folder
+        QString dialogFolder; // where the file dialogs start
+        QString dialogFilter; // the file dialogs' filter ("description|pattern")
+    };
 
-    void SetDataFolder(const QString& folder) { dataFolder_ = folder; }
-    void SetDialogFilter(const QString& filter) { dialogFilter_ = filter; }
+    TFileOperations(IFileHost& host, platform::IPrompts& prompts, Folders folders = {});
+
+    void SetFolders(Folders folders) { folders_ = std::move(folders); }
 
     // Asks for a file name and writes one table; false when cancelled or failed.
     bool SaveTable(TableKind kind);
@@ -43,9 +45,6 @@ public:
     QString ProjectPath() const;
 
 private:
-    // The dialog's filter with its pattern in both letter cases, since file
-    // names on this system are told apart by case.
-    QString Filter() const;
     bool Write(const QString& path, const QStringList& lines);
     // Shows the open dialog and reads the chosen file; the file's path, or
     // nothing when cancelled or unreadable (the error has been shown).
@@ -56,6 +55,5 @@ private:
 
     IFileHost& host_;
     platform::IPrompts& prompts_;
-    QString dataFolder_;
-    QString dialogFilter_;
+    Folders folders_;
 };

@@ -91,7 +91,8 @@ void TestFileOperations::init() {
         QFile::remove(Path(name));
     host_ = std::make_unique<TFakeFileHost>();
     prompts_ = std::make_unique<TScriptedPrompts>();
-    files_ = std::make_unique<TFileOperations>(*host_, *prompts_, dir_.path(), Filter);
+    files_ = std::make_unique<TFileOperations>(
+        *host_, *prompts_, TFileOperations::Folders{dir_.path(), dir_.path(), Filter});
 }
 
 void TestFileOperations::FillSample() {
@@ -116,9 +117,7 @@ void TestFileOperations::saveAllTablesSkipsOnlyCancelled() {
     for (const auto& call : calls) {
         QCOMPARE(call.kind, TScriptedPrompts::CallKind::ChooseSaveFile);
         QCOMPARE(call.folder, dir_.path());
-        QVERIFY(call.filter.startsWith(QStringLiteral("Tavlin Project Files (*.prj)|")));
-        QVERIFY(call.filter.contains(QStringLiteral("*.prj")));
-        QVERIFY(call.filter.contains(QStringLiteral("*.PRJ")));
+        QCOMPARE(call.filter, Filter);
     }
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), (QStringList{"a.txt", "d.txt"}));
     QCOMPARE(ReadAll(Path("a.txt")), QByteArray("1,1.001,1.002,1.003,1.004,1.005,1.006\r\n"));
@@ -369,7 +368,7 @@ void TestFileOperations::savingAgainReplacesFile() {
 
 void TestFileOperations::saveIntoMissingFolderReportsError() {
     host_->name = QStringLiteral("Lost");
-    files_->SetDataFolder(Path("no such folder"));
+    files_->SetFolders({Path("no such folder"), dir_.path(), Filter});
     QVERIFY(!files_->SaveProject());
     QCOMPARE(prompts_->errors().size(), 1);
     QVERIFY(prompts_->errors().first().contains(QStringLiteral("Lost.prj")));
