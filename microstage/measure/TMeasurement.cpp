@@ -170,23 +170,22 @@ TCalibrate TMeasurement::ActiveCalibration() const {
 }
 
 void TMeasurement::PickDistancePoint() {
-    const TPickState::TStep step =
-        picks_.PickDistancePoint(PickedRow(sgData_->Table(), sgData_->TopRow()));
-    if (step.startsNew)
-        ClearConstructionSeries();
-    if (step.complete) {
-        TabulateDistance(ComputeDistance());
-        ResetPicks();
-    }
+    FinishPick(picks_.PickDistancePoint(PickedRow(sgData_->Table(), sgData_->TopRow())),
+               &TMeasurement::ComputeDistance, &TMeasurement::TabulateDistance);
 }
 
 void TMeasurement::PickAnglePoint() {
-    const TPickState::TStep step =
-        picks_.PickAnglePoint(PickedRow(sgData_->Table(), sgData_->TopRow()));
+    FinishPick(picks_.PickAnglePoint(PickedRow(sgData_->Table(), sgData_->TopRow())),
+               &TMeasurement::ComputeAngles, &TMeasurement::TabulateAngles);
+}
+
+void TMeasurement::FinishPick(const TPickState::TStep& step, bool (TMeasurement::*compute)(),
+                              void (TMeasurement::*tabulate)(bool)) {
+    // A new distance or angle removes the lines of the previous one.
     if (step.startsNew)
         ClearConstructionSeries();
     if (step.complete) {
-        TabulateAngles(ComputeAngles());
+        (this->*tabulate)((this->*compute)());
         ResetPicks();
     }
 }

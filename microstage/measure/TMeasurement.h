@@ -114,6 +114,8 @@ private:
     // Writes a finished result row: current row and scroll, or the full message.
     void ShowResultRow(TStringGrid* grid, int row, const QString& fullMessage);
     void ClearConstructionSeries();
+    void FinishPick(const TPickState::TStep& step, bool (TMeasurement::*compute)(),
+                    void (TMeasurement::*tabulate)(bool));
 
     TMeasureControls controls_;
     IMeasureViews& views_;
