@@ -21,10 +21,18 @@ mkdir -p "$XDG_CONFIG_HOME/TavlinSoft" "$demo/work"
 setup=$XDG_CONFIG_HOME/TavlinSoft/Tavlin_54_Setup.ini
 [ -f "$setup" ] || printf '[USB Comms]\r\nPort Number=4\r\n' > "$setup"
 
-"$build/tools/stagesim/stagesim" --port 4 --measure-every 20 --quiet &
+# The simulated controller: a measured point every 20th poll (about every 3 s),
+# a log of every reply in build/demo/stagesim.log. It prints "ready" once COM4
+# is linked.
+"$build/tools/stagesim/stagesim" --port 4 --measure-every 20 --quiet --print-device \
+    --log "$demo/stagesim.log" > "$demo/stagesim.out" &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
-sleep 0.5
+for _ in $(seq 100); do
+    grep -qx ready "$demo/stagesim.out" 2>/dev/null && break
+    kill -0 $sim 2>/dev/null || { echo "stagesim did not start" >&2; exit 1; }
+    sleep 0.1
+done
 
 cd "$demo/work"
 "$build/microstage/microstage"

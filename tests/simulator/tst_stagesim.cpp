@@ -278,25 +278,33 @@ void TestStageSim::link() {
 void TestStageSim::commandLine_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("output"); // expected in stdout + stderr
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "--drop-every";
-    QTest::newRow("bad port") << QStringList{"--port", "x"} << 2 << "--port";
-    QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << "fast";
-    QTest::newRow("bad position") << QStringList{"--position", "1,2"} << 2 << "--position";
-    QTest::newRow("bad script line") << QStringList{"--script", "SCRIPT"} << 2 << ":2: unknown";
+    QTest::addColumn<QString>("output");    // expected in stdout + stderr
+    QTest::addColumn<QByteArray>("script"); // the file SCRIPT in the arguments
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--drop-every" << QByteArray();
+    QTest::newRow("bad port") << QStringList{"--port", "x"} << 2 << "--port" << QByteArray();
+    QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << "fast" << QByteArray();
+    QTest::newRow("bad position") << QStringList{"--position", "1,2"} << 2 << "--position"
+                                  << QByteArray();
+    QTest::newRow("bad script line") << QStringList{"--script", "SCRIPT"} << 2 << ":2: unknown"
+                                     << QByteArray("measure\nfly 1 2 3\n");
+    QTest::newRow("script loop without a pause")
+        << QStringList{"--script", "SCRIPT"} << 2 << ":3: repeat needs a wait"
+        << QByteArray("measure\nwait 0\nrepeat\n");
+    QTest::newRow("missing script") << QStringList{"--script", "/nonexistent/script"} << 2
+                                    << "/nonexistent/script" << QByteArray();
 }
 
 void TestStageSim::commandLine() {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
+    QFETCH(QByteArray, script);
     QTemporaryDir dir;
-    const QString script = dir.filePath(QStringLiteral("bad.txt"));
-    QFile file(script);
+    QFile file(dir.filePath(QStringLiteral("script.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("measure\nfly 1 2 3\n");
+    file.write(script);
     file.close();
-    arguments.replaceInStrings(QStringLiteral("SCRIPT"), script);
+    arguments.replaceInStrings(QStringLiteral("SCRIPT"), file.fileName());
 
     QProcess process;
     process.start(TStageSimProcess::program(), arguments);

@@ -67,7 +67,7 @@ void OperatorConsole::handleLine(const QString& line) {
     using Kind = OperatorCommand::Kind;
     switch (command->kind) {
     case Kind::Help:
-        print(QStringLiteral("Commands (Enter after each):\n") + operatorCommandHelp());
+        print(QStringLiteral("Commands (Enter after each):\n") + operatorCommandHelp().chopped(1));
         return;
     case Kind::Quit:
         QCoreApplication::quit();
