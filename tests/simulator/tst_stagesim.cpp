@@ -89,8 +89,8 @@ void TestStageSim::positionReplyAtTheLinesSpeed() {
 
 void TestStageSim::replies_data() {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QList<QByteArray>>("commands");
-    QTest::addColumn<QByteArray>("lastReply"); // empty: no reply expected
+    QTest::addColumn<QList<QByteArray>>("commands"); // "WAIT": a second without polls
+    QTest::addColumn<QByteArray>("lastReply");       // empty: no reply expected
 
     const QStringList still{"--still", "--position", "12.345,-2.5,0.8"};
     using Commands = QList<QByteArray>;
@@ -118,6 +118,13 @@ void TestStageSim::replies_data() {
     QTest::newRow("silent after one")
         << still + QStringList{"--silent-after", "1"} << Commands{"BI", "BI"} << QByteArray();
     QTest::newRow("unknown command") << still << Commands{"XY12"} << QByteArray();
+    // Ticks at 400, 800, 1200 ms: the points of two ticks without polls do not pile up.
+    QTest::newRow("measured on a timer")
+        << still + QStringList{"--measure-interval", "400"} << Commands{"WAIT", "BR00"}
+        << QByteArray("BR-012345 002500-0008001\r");
+    QTest::newRow("measured on a timer, once")
+        << still + QStringList{"--measure-interval", "400"} << Commands{"WAIT", "BR00", "BR00"}
+        << QByteArray("BR-012345 002500-0008000\r");
 }
 
 void TestStageSim::replies() {
@@ -129,8 +136,12 @@ void TestStageSim::replies() {
     const auto port = openPort(sim);
     QVERIFY(port->isOpen());
     Answer answer;
-    for (const QByteArray& command : commands)
-        answer = exchange(*port, command, lastReply.isEmpty() ? 300 : 1000);
+    for (const QByteArray& command : commands) {
+        if (command == "WAIT")
+            QTest::qWait(1000);
+        else
+            answer = exchange(*port, command, lastReply.isEmpty() ? 300 : 1000);
+    }
     QCOMPARE(answer.bytes, lastReply);
 }
 

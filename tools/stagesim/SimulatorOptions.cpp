@@ -24,6 +24,7 @@ constexpr OptionSpec Options[] = {
     {"still", nullptr, "The stage stands still instead of wandering slowly."},
     {"position", "X,Y,Z", "Start position in mm (default 0,0,0)."},
     {"measure-every", "N", "Every N-th position reply is a measured point (status 1)."},
+    {"measure-interval", "MS", "A measured point every MS milliseconds (on the next poll)."},
     {"script", "FILE", "Run the commands of FILE (see below) from the start."},
     {"log", "FILE",
      "Write one line per command: sequence, command, reply, delivery (whole, garbled, "
@@ -127,6 +128,7 @@ ParsedOptions parseSimulatorOptions(const QStringList& arguments) {
     s.controller = StageController(SimulatedStage(start, still ? SimulatedStage::Motion::Still
                                                                : SimulatedStage::Motion::Wander));
     s.controller.setMeasureEvery(readInt(parser, "measure-every", 0, 0, &error));
+    s.measureIntervalMs = readInt(parser, "measure-interval", 0, 0, &error);
 
     FaultSettings& f = s.faults;
     f.delayMs = readInt(parser, "delay", 0, 0, &error);

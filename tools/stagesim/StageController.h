@@ -33,6 +33,7 @@ public:
     // The next position reply carries `status` ('1' a measured point; '3',
     // '4', '6' the other codes). Requests queue up, one per position reply.
     void requestStatus(char status) { m_pendingStatus.append(status); }
+    bool statusPending(char status) const { return m_pendingStatus.contains(status); }
     // Every n-th position reply carries a measured point (0: never).
     void setMeasureEvery(int n) { m_measureEvery = n; }
 

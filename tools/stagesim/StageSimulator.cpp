@@ -42,6 +42,14 @@ StageSimulator::StageSimulator(const SimulatorSettings& settings, QObject* paren
     connect(m_terminal, &PseudoTerminal::lineReceived, this, &StageSimulator::handleLine);
     connect(m_terminal, &PseudoTerminal::sent, this,
             [this](quint64 tag) { finish(m_inFlight.take(tag)); });
+    if (settings.measureIntervalMs > 0) {
+        // While nobody polls, one point waits for the next poll; they do not pile up.
+        m_measureTimer.setInterval(settings.measureIntervalMs);
+        connect(&m_measureTimer, &QTimer::timeout, this, [this] {
+            if (!m_controller.statusPending('1'))
+                m_controller.requestStatus('1');
+        });
+    }
 }
 
 bool StageSimulator::start(QString* error) {
@@ -55,7 +63,11 @@ bool StageSimulator::start(QString* error) {
         }
         m_log.write("# sequence\tcommand\treply\tdelivery\tmeasured point (mm)\n");
     }
-    return m_terminal->open(error);
+    if (!m_terminal->open(error))
+        return false;
+    if (m_measureTimer.interval() > 0)
+        m_measureTimer.start();
+    return true;
 }
 
 QString StageSimulator::devicePath() const {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHash>
 #include <QObject>
+#include <QTimer>
 
 namespace stagesim {
 
@@ -20,7 +21,8 @@ struct SimulatorSettings {
     StageController controller;
     FaultSettings faults;
     bool pacing = true;
-    QString logFile; // empty: no log
+    QString logFile;           // empty: no log
+    int measureIntervalMs = 0; // a measured point this often (0: never)
 };
 
 class StageSimulator : public QObject {
@@ -65,6 +67,7 @@ private:
     QString m_logPath;
     QFile m_log;
     QElapsedTimer m_clock;
+    QTimer m_measureTimer;
     QHash<quint64, Pending> m_inFlight;
     int m_sequence = 0;
     int m_repliesDone = 0;
