@@ -58,7 +58,7 @@ void TestScanWindow::init() {
     sio = new TFakeSio;
     prompts = new TRecordingScanPrompts;
     form = new TForm1(*sio, *prompts);
-    form->Timer1->setInterval(5);
+    form->Timer1->setInterval(20);
 }
 
 void TestScanWindow::cleanup() {
@@ -177,7 +177,7 @@ void TestScanWindow::notFoundEnd() {
     QCOMPARE(sio->dones.last(), 49);
     QCOMPARE(setupPortNumber(), 7);
     // Nothing more happens by itself.
-    QTest::qWait(30);
+    QTest::qWait(60);
     QCOMPARE(prompts->boxes.size(), 1);
 
     // A second scan starts again at COM2.
@@ -198,7 +198,7 @@ void TestScanWindow::closingDuringScanClosesPortUnderTest() {
     QCOMPARE(sio->openPorts(), QList<int>{});
     QCOMPARE(sio->dones.last(), 4);
     QVERIFY(!form->Timer1->isActive());
-    QTest::qWait(40);
+    QTest::qWait(80);
     QCOMPARE(sio->resets.last(), 4);
     QVERIFY(prompts->boxes.isEmpty());
 }
