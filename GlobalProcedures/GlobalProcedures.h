@@ -17,8 +17,8 @@ QString RemoveOccurrences(QString Sequence, QString Text);
 double PointDistance(double x1, double y1, double z1, double x2, double y2, double z2);
 
 // Dot product of the arms leaving the middle point b towards a and towards c.
-double VertexDotProduct(double ax, double ay, double az, double bx, double by, double bz,
-                        double cx, double cy, double cz);
+double VertexDotProduct(double ax, double ay, double az, double bx, double by, double bz, double cx,
+                        double cy, double cz);
 
 // Takes the next Separator-delimited field off the front of Source.
 // Returns false (and an empty Field) when Source held nothing but blanks.

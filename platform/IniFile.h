@@ -18,16 +18,21 @@ public:
 
     const QString& FileName() const { return fileName_; }
 
-    // Reads never fail: a missing file, section or key, an empty value or one
-    // that does not convert gives Default. Sections and keys are matched
-    // without regard to case.
+    // Reads never fail: a missing file, section or key gives Default, and so
+    // does an empty value or one that does not convert for ReadInteger and
+    // ReadFloat (ReadString gives the empty value itself, as the profile
+    // functions do). Sections and keys are matched without regard to case.
+    // A file that is not valid UTF-8 is read as Windows-1252.
     QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
     int ReadInteger(const QString& Section, const QString& Ident, int Default) const;
     double ReadFloat(const QString& Section, const QString& Ident, double Default) const;
 
-    // Writes one key and keeps every other section, key and comment as it
-    // was; CR LF line ends. Throws EIniFileError("Unable to write to " +
-    // file name) when the file cannot be written.
+    // Writes one key and keeps every other line (sections, keys, comments,
+    // blank lines) as it was; a new key goes after the last key of its
+    // section, a new section at the end. The file (and its folder) is made
+    // when missing, written as UTF-8 with CR LF line ends, and replaced
+    // atomically. Throws EIniFileError("Unable to write to " + file name)
+    // when the file cannot be written, or exists but cannot be read.
     void WriteString(const QString& Section, const QString& Ident, const QString& Value);
     void WriteInteger(const QString& Section, const QString& Ident, int Value);
     void WriteFloat(const QString& Section, const QString& Ident, float Value);

@@ -224,7 +224,8 @@ void TestIniFile::valueStaysOnItsLine() {
 // the sanitizers).
 void TestIniFile::arbitraryBytesAreSafe() {
     QRandomGenerator random(3);
-    const QByteArray alphabet("[]=;#\r\n \tAbk1\0\x80\xC3\xFF\"", 20);
+    static const char characters[] = "[]=;#\r\n \tAbk1\0\x80\xC3\xFF\"";
+    const QByteArray alphabet(characters, sizeof characters - 1);
     TIniFile ini(path());
     for (int round = 0; round < 200; ++round) {
         QByteArray bytes;

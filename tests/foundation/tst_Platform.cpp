@@ -7,8 +7,12 @@
 #include "platform/TScriptedPrompts.h"
 #include "platform/Timers.h"
 
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QtTest>
+
+#include <functional>
 
 using namespace platform;
 
@@ -34,6 +38,11 @@ private Q_SLOTS:
     void nameFilters();
     void nameFilterMatchesEitherCase_data();
     void nameFilterMatchesEitherCase();
+
+    void qtQuestion_data();
+    void qtQuestion();
+    void qtErrorBox();
+    void qtFileDialogs();
 
     void soundResolution();
     void ownSoundsDecode();
@@ -254,6 +263,106 @@ void TestPlatform::nameFilterMatchesEitherCase() {
     const QString pattern = filter.section(u'(', -1).chopped(1);
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern));
     QCOMPARE(re.match(fileName).hasMatch(), matches);
+}
+
+namespace {
+
+// Handles the next modal dialog once it is shown (the dialog runs its own
+// loop, in which this timer fires).
+void whenDialogShown(std::function<void(QWidget*)> handle) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, handle] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            handle(dialog);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+void TestPlatform::qtQuestion_data() {
+    QTest::addColumn<DialogKind>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("information, yes")
+        << DialogKind::Information << "Information" << QMessageBox::Information << QMessageBox::Yes;
+    QTest::newRow("warning, no") << DialogKind::Warning << "Warning" << QMessageBox::Warning
+                                 << QMessageBox::No;
+    QTest::newRow("confirmation") << DialogKind::Confirmation << "Confirm" << QMessageBox::Question
+                                  << QMessageBox::Yes;
+    QTest::newRow("error") << DialogKind::Error << "Error" << QMessageBox::Critical
+                           << QMessageBox::No;
+}
+
+void TestPlatform::qtQuestion() {
+    QFETCH(DialogKind, kind);
+    QFETCH(QString, caption);
+    QFETCH(QMessageBox::Icon, icon);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QWidget window;
+    TQtPrompts prompts(&window);
+    QString seenCaption, seenText;
+    QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+    whenDialogShown([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        QVERIFY(box);
+        seenCaption = box->windowTitle();
+        seenText = box->text();
+        seenIcon = box->icon();
+        box->button(answer)->click();
+    });
+    QCOMPARE(prompts.askYesNo(kind, QStringLiteral("Are you sure?")), answer == QMessageBox::Yes);
+    QCOMPARE(seenCaption, caption);
+    QCOMPARE(seenText, QStringLiteral("Are you sure?"));
+    QCOMPARE(seenIcon, icon);
+}
+
+void TestPlatform::qtErrorBox() {
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("TavlinSoft"));
+    TQtPrompts prompts;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenDialogShown([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        QVERIFY(box);
+        caption = box->windowTitle();
+        icon = box->icon();
+        box->accept();
+    });
+    prompts.showError(QStringLiteral("Unable to write to x"));
+    QCOMPARE(caption, QStringLiteral("TavlinSoft"));
+    QCOMPARE(icon, QMessageBox::Critical);
+}
+
+void TestPlatform::qtFileDialogs() {
+    QTemporaryDir folder;
+    TQtPrompts prompts;
+    const QString filter = QStringLiteral("Tavlin Project Files (*.prj)|*.PRJ");
+    QString title;
+    whenDialogShown([&](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(files);
+        title = files->windowTitle();
+        files->reject();
+    });
+    QCOMPARE(prompts.chooseOpenFile(QStringLiteral("Open"), folder.path(), filter), std::nullopt);
+    QCOMPARE(title, QStringLiteral("Open"));
+
+    // A name typed without extension stays as typed.
+    whenDialogShown([&](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(files);
+        files->selectFile(QStringLiteral("survey"));
+        QMetaObject::invokeMethod(files, &QDialog::accept);
+    });
+    QCOMPARE(prompts.chooseSaveFile(QStringLiteral("Select save file for coordinate data"),
+                                    folder.path(), filter),
+             QDir(folder.path()).filePath(QStringLiteral("survey")));
 }
 
 void TestPlatform::soundResolution() {
