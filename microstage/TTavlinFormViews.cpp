@@ -1,21 +1,53 @@
 // The plot views of the main window.
 
 #include "microstage/TTavlinForm.h"
+#include "microstage/views/TPlotViews.h"
 
-void TTavlinForm::CreateViewControls() {}
+namespace {
 
-void TTavlinForm::PrepareCharts() {}
+// The views object is a direct child of the window (the measure and file areas
+// find it the same way).
+TPlotViews* ViewsOf(const QWidget* form) {
+    return form->findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+void TTavlinForm::CreateViewControls() {
+    auto* views = new TPlotViews(this);
+    // The view buttons' group has already put the clicked button down and released
+    // the others (or released the one that was down) when the click arrives here.
+    const auto HandleGraphView = [this, views] {
+        views->HandleGraphView(sbXYView->isChecked(), sbXZView->isChecked(), sbYZView->isChecked(),
+                               sb3DView->isChecked());
+    };
+    for (QToolButton* button : {sbXYView, sbXZView, sbYZView, sb3DView})
+        connect(button, &QToolButton::clicked, views, HandleGraphView);
+    // "Clear" empties series and tables at once, without a question (btnClearClick).
+    connect(btnClear, &QPushButton::clicked, this, [this] { ClearAll(); });
+    // The charts' first place; every later size change runs the layout again.
+    FormResize();
+}
+
+void TTavlinForm::PrepareCharts() {
+    if (TPlotViews* views = ViewsOf(this)) {
+        views->InitChartAxes();
+        views->InitZoomBars();
+    }
+}
 
 void TTavlinForm::PlotLiveMarker(float x, float y, float z) {
-    Q_UNUSED(x);
-    Q_UNUSED(y);
-    Q_UNUSED(z);
+    if (TPlotViews* views = ViewsOf(this))
+        views->PlotLiveMarker(sbXYView->isChecked(), sbXZView->isChecked(), sbYZView->isChecked(),
+                              sb3DView->isChecked(), x, y, z);
 }
 
 void TTavlinForm::PlotMeasuredPoint(float x, float y, float z) {
-    Q_UNUSED(x);
-    Q_UNUSED(y);
-    Q_UNUSED(z);
+    if (TPlotViews* views = ViewsOf(this))
+        views->PlotMeasuredPoint(x, y, z);
 }
 
-void TTavlinForm::FormResize() {}
+void TTavlinForm::FormResize() {
+    if (TPlotViews* views = ViewsOf(this))
+        views->FormResize(width(), height(), frameGeometry().width());
+}

@@ -53,6 +53,9 @@ TPlanChart::TPlanChart(const Style& style, QWidget* parent)
     , frame_(style.frame)
     , dragZoom_(style.dragZoom) {
     setNoAntialiasingOnDrag(true);
+    // Wide construction lines drawn segment by segment: one wide polyline through many
+    // points costs the raster engine seconds.
+    setPlottingHint(QCP::phFastPolylines, true);
     legend->setVisible(false);
     setInteractions(QCP::Interactions());
     if (dragZoom_)
