@@ -171,7 +171,10 @@ void TQtSounds::play(const QString& name) {
         if (n == 0)
             QThread::msleep(5);
     }
-    const qint64 rest = std::min(duration + 30, deadline) - clock.elapsed();
+    // The device's buffer still holds up to its own length of the sound.
+    const qint64 buffered =
+        std::min<qint64>(sound->format.durationForBytes(qint32(sink.bufferSize())) / 1000, 500);
+    const qint64 rest = std::min(duration + buffered + 30, deadline) - clock.elapsed();
     if (rest > 0)
         QThread::msleep(static_cast<unsigned long>(rest));
     sink.stop();
