@@ -119,7 +119,7 @@ ParsedOptions parseSimulatorOptions(const QStringList& arguments) {
     s.logFile = parser.value(QStringLiteral("log"));
     Vec3 start;
     if (parser.isSet(QStringLiteral("position"))) {
-        double v[3];
+        double v[3] = {};
         if (!readNumbers(parser.value(QStringLiteral("position")), 3, v))
             error = QStringLiteral("--position needs three numbers in mm: X,Y,Z");
         start = {v[0], v[1], v[2]};
@@ -145,7 +145,7 @@ ParsedOptions parseSimulatorOptions(const QStringList& arguments) {
             error = QStringLiteral("--random-faults needs a seed, a whole number");
     }
     if (parser.isSet(QStringLiteral("fault-rates"))) {
-        double v[4];
+        double v[4] = {};
         if (!readNumbers(parser.value(QStringLiteral("fault-rates")), 4, v) ||
             std::any_of(v, v + 4, [](double p) { return p < 0 || p > 100; })) {
             error = QStringLiteral(
