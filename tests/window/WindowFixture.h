@@ -1,0 +1,64 @@
+#pragma once
+// A main window on a fake serial port, with scripted dialogs and recorded
+// sounds, started in a private working folder.
+
+#include "PortManagerRS232/TFakeSerialPort.h"
+#include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/TTavlinForm.h"
+#include "platform/SetupDirectory.h"
+#include "platform/TRecordingSounds.h"
+#include "platform/TScriptedPrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+struct WindowFixture {
+    QTemporaryDir workDir;
+    platform::TScriptedPrompts prompts;
+    platform::TRecordingSounds sounds;
+    std::unique_ptr<TTavlinForm> form;
+    TFakeSerialPort* port = nullptr;
+    QString folder; // the working folder of the window last started
+    int runs = 0;
+
+    // A fresh working folder for the next window.
+    QString newFolder() {
+        folder = workDir.filePath(QString::number(++runs));
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    // Starts a window in `folder` (a fresh one unless the test prepared it).
+    void start(bool freshFolder = true) {
+        if (freshFolder)
+            newFolder();
+        QDir::setCurrent(folder);
+        prompts.clear();
+        sounds.clear();
+        form = std::make_unique<TTavlinForm>(prompts, sounds);
+        auto fake = std::make_unique<TFakeSerialPort>();
+        port = fake.get();
+        form->USB->SetSerialPort(std::move(fake));
+    }
+
+    static void writeSetup(const QByteArray& content) {
+        QDir().mkpath(platform::setupDirectory());
+        QFile file(platform::setupFilePath());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(content);
+    }
+
+    static void removeSetup() { QFile::remove(platform::setupFilePath()); }
+
+    // The controller's answer to the exchange in flight.
+    void reply(const QByteArray& text) { port->Deliver(text + '\r'); }
+
+    QStringList sent() const {
+        QStringList commands;
+        for (const QByteArray& frame : port->Sent())
+            commands << QString::fromLatin1(frame.chopped(1));
+        return commands;
+    }
+};

@@ -1,0 +1,350 @@
+// The main window's life: start-up, data folder, closing, maintenance access,
+// and the calibration controls of the maintenance column.
+
+#include "WindowFixture.h"
+
+#include "platform/IniFile.h"
+
+#include <QTest>
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private:
+    WindowFixture f_;
+
+    std::array<QLineEdit*, 6> edits() const {
+        return {f_.form->editalphax, f_.form->editalphay, f_.form->editalphaz,
+                f_.form->editthetax, f_.form->editthetay, f_.form->editthetaz};
+    }
+    std::array<QPushButton*, 6> saveButtons() const {
+        return {f_.form->btnSaveAlphaX, f_.form->btnSaveAlphaY, f_.form->btnSaveAlphaZ,
+                f_.form->btnSaveThetaX, f_.form->btnSaveThetaY, f_.form->btnSaveThetaZ};
+    }
+    void typeParameters(const QStringList& texts) {
+        for (int i = 0; i < 6; ++i)
+            edits()[std::size_t(i)]->setText(texts[i]);
+    }
+    // The maintenance column answers clicks only while unlocked.
+    void startUnlocked() {
+        f_.start();
+        f_.form->edPassword->setText(QStringLiteral("Gimbal 73"));
+        QVERIFY(f_.form->gbCalibration->isEnabled());
+    }
+    static QColor background(const QWidget* widget) {
+        return widget->palette().color(QPalette::Window);
+    }
+
+private Q_SLOTS:
+    void init() { WindowFixture::removeSetup(); }
+    void cleanup() { f_.form.reset(); }
+
+    void startupDefaults() {
+        f_.start();
+        TTavlinForm& form = *f_.form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("TavlinSoft Revision 1.00"));
+        QCOMPARE(form.size(), QSize(968, 695));
+        QCOMPARE(form.StartDirectory, QDir::currentPath());
+        QVERIFY(QDir(f_.folder + "/Data").exists());
+        QCOMPARE(form.DataFolder, f_.folder + "/Data");
+        QCOMPARE(form.DialogFilter, QStringLiteral("Tavlin Project Files (*.prj)|*.PRJ"));
+        QVERIFY(f_.prompts.calls().isEmpty());
+
+        QCOMPARE(form.SetupPortNumber, 99);
+        QCOMPARE(form.USB->PortNumber(), quint16(99));
+        QCOMPARE(form.USB->TransmitEndSequence(), QStringLiteral("\r"));
+        QCOMPARE(form.USB->ReceiveEndSequence(), QStringLiteral("\r"));
+        QCOMPARE(form.USB->BaudRate(), quint16(19200));
+        QVERIFY(!form.USB->PortOpen());
+        QVERIFY(form.USB->y() >= form.height()); // never seen
+        QCOMPARE(form.CurrentCommand, QStringLiteral("BR00"));
+
+        QStringList shown;
+        for (QLineEdit* edit : edits())
+            shown << edit->text();
+        QCOMPARE(shown, (QStringList{"1.000", "1.000", "1.000", "0.000", "0.000", "0.000"}));
+        for (QPushButton* button : saveButtons())
+            QVERIFY(!button->isEnabled());
+
+        QVERIFY(form.sbMeasure->isChecked() && form.sbFine->isChecked());
+        QVERIFY(form.sbXYView->isChecked() && form.sbCalibrated->isChecked());
+        QVERIFY(!form.sbOnLine->isChecked() && !form.sbCoarse->isChecked());
+        QVERIFY(!form.sbLockX->isChecked() && !form.sbLockY->isChecked() &&
+                !form.sbLockZ->isChecked());
+        QVERIFY(form.btnGoToPosition->isHidden() && !form.btnGoToPosition->isEnabled());
+        QVERIFY(form.gbSetPosition->isHidden());
+        QCOMPARE(form.stReadX->text(), QStringLiteral("0.000"));
+        QCOMPARE(form.sbOnLine->palette().color(QPalette::ButtonText), QColor(0xFF, 0, 0));
+        QVERIFY(!form.gbCalibration->isEnabled());
+        QVERIFY(form.gbCalibration->x() >= form.width()); // the maintenance column
+        QCOMPARE(background(form.gbCalibration), QColor(0xC0, 0xC0, 0xC0));
+        QVERIFY(!form.tCommsDelay->isActive() && !form.tShutdown->isActive());
+    }
+
+    void startupFromSetupFile() {
+        WindowFixture::writeSetup("[USB Comms]\r\nPort Number=0x0A\r\n[Scale Factors]\r\n"
+                                  "Alpha X=1.0004\r\n[Offset Angles]\r\nTheta Z=-2.5\r\n");
+        startUnlocked();
+        QCOMPARE(f_.form->SetupPortNumber, 10);
+        QCOMPARE(f_.form->USB->PortNumber(), quint16(10));
+        QCOMPARE(f_.form->editalphax->text(), QStringLiteral("1.000"));
+        QCOMPARE(f_.form->editthetaz->text(), QStringLiteral("-2.500"));
+        QCOMPARE(f_.form->Calibration.AlphaX, 1.0004f);
+        for (QPushButton* button : saveButtons())
+            QVERIFY(!button->isEnabled());
+
+        // Apply without editing: the live value becomes what the field shows.
+        f_.form->btnApplyCalibrationParameters->click();
+        QCOMPARE(f_.form->Calibration.AlphaX, 1.0f);
+    }
+
+    void dataFolderAlreadyThere() {
+        f_.newFolder();
+        QVERIFY(QDir(f_.folder).mkdir("Data"));
+        f_.start(false);
+        QVERIFY(f_.prompts.calls().isEmpty());
+        QCOMPARE(f_.form->DataFolder, f_.folder + "/Data");
+    }
+
+    void dataFolderCannotBeCreated() {
+        // A file named Data stands where the folder should be.
+        f_.newFolder();
+        QFile blocker(f_.folder + "/Data");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        f_.start(false);
+        QCOMPARE(f_.prompts.errors(),
+                 QStringList{"Cannot create " + QDir::toNativeSeparators(f_.folder + "/Data")});
+        // The rest of the start-up is left out; the window still works.
+        QCOMPARE(f_.form->USB->PortNumber(), quint16(5));
+        QVERIFY(f_.form->DataFolder.isEmpty());
+        QVERIFY(f_.form->DialogFilter.isEmpty());
+        QCOMPARE(f_.form->editalphax->text(), QStringLiteral("1.000"));
+    }
+
+    void closeFlow_data() {
+        QTest::addColumn<bool>("withPoint");
+        QTest::addColumn<QString>("projectName");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<bool>("closed");
+
+        const QString save = QStringLiteral("Save current data?");
+        const QString sure = QStringLiteral("Are you sure?");
+        QTest::newRow("empty table, yes")
+            << false << "" << QList<bool>{true} << QStringList{sure} << false << true;
+        QTest::newRow("empty table, no")
+            << false << "" << QList<bool>{false} << QStringList{sure} << false << false;
+        QTest::newRow("data, save")
+            << true << "Bench" << QList<bool>{true} << QStringList{save} << true << false;
+        QTest::newRow("data, save refused without a name")
+            << true << "" << QList<bool>{true} << QStringList{save} << false << false;
+        QTest::newRow("data, no, no") << true << "Bench" << QList<bool>{false, false}
+                                      << QStringList{save, sure} << false << false;
+        QTest::newRow("data, no, yes") << true << "Bench" << QList<bool>{false, true}
+                                       << QStringList{save, sure} << false << true;
+    }
+    void closeFlow() {
+        QFETCH(bool, withPoint);
+        QFETCH(QString, projectName);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QStringList, questions);
+        QFETCH(bool, confirmed);
+        QFETCH(bool, closed);
+
+        f_.start();
+        f_.form->show();
+        if (withPoint)
+            f_.form->RecordPoint(f_.form->PointCounter, 1, 2, 3);
+        f_.form->edProjectName->setText(projectName);
+        for (bool answer : answers)
+            f_.prompts.pushYesNo(answer);
+
+        QCOMPARE(f_.form->close(), closed);
+        QCOMPARE(f_.prompts.questions(), questions);
+        QCOMPARE(f_.prompts.messages().contains("Data has been saved to disk"), confirmed);
+        QCOMPARE(f_.form->ShuttingDown, closed);
+        QCOMPARE(f_.form->tShutdown->isActive(), closed);
+
+        if (!closed && withPoint) {
+            // Closing again asks about saving again.
+            f_.prompts.clear();
+            QVERIFY(!f_.form->close());
+            QCOMPARE(f_.prompts.questions().value(0), QStringLiteral("Save current data?"));
+        }
+        if (closed) {
+            // A second request (the shutdown timer's) closes without a question.
+            f_.prompts.clear();
+            f_.form->tShutdownTimer();
+            QVERIFY(f_.prompts.calls().isEmpty());
+        }
+    }
+
+    void password_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("unlocked");
+        QTest::newRow("password") << "Gimbal 73" << true;
+        QTest::newRow("trailing blank") << "Gimbal 73 " << false;
+        QTest::newRow("partly typed") << "Gimbal" << false;
+        QTest::newRow("other case") << "GIMBAL 73" << false;
+    }
+    void password() {
+        QFETCH(QString, typed);
+        QFETCH(bool, unlocked);
+        f_.start();
+        TTavlinForm& form = *f_.form;
+        form.edPassword->setText(typed);
+        QCOMPARE(form.gbCalibration->isEnabled(), unlocked);
+        QCOMPARE(background(form.gbCalibration),
+                 unlocked ? QColor(0xFF, 0xFB, 0xF0) : QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(form.sbLockX->isEnabled(), unlocked);
+        // Any other text locks again.
+        form.edPassword->setText(typed + "x");
+        QVERIFY(!form.gbCalibration->isEnabled());
+        QCOMPARE(form.edPassword->echoMode(), QLineEdit::Password);
+    }
+
+    void passwordFromSetupFile() {
+        WindowFixture::writeSetup("[Maintenance]\r\nPassword Hash=" +
+                                  MaintenancePasswordRecordFor(u"Kestrel 12") + "\r\n");
+        f_.start();
+        f_.form->edPassword->setText("Gimbal 73");
+        QVERIFY(!f_.form->gbCalibration->isEnabled());
+        f_.form->edPassword->setText("Kestrel 12");
+        QVERIFY(f_.form->gbCalibration->isEnabled());
+    }
+
+    void logoDoubleClickTwice() {
+        startUnlocked();
+        f_.form->show();
+        f_.form->sbUseRawValues->click();
+        QVERIFY(!f_.form->sbCalibrated->isChecked());
+
+        QTest::mouseDClick(f_.form->Image1, Qt::LeftButton);
+        QCOMPARE(f_.form->frameGeometry().width(), 1225);
+        QVERIFY(f_.form->gbCalibration->geometry().right() < f_.form->width());
+        QVERIFY(!f_.form->sbCalibrated->isChecked());
+
+        QTest::mouseDClick(f_.form->Image1, Qt::LeftButton);
+        QCOMPARE(f_.form->frameGeometry().width(), 981);
+        QVERIFY(f_.form->sbCalibrated->isChecked());
+        QVERIFY(!f_.form->sbUseRawValues->isChecked());
+    }
+
+    void editingEnablesOnlyItsSaveButton() {
+        startUnlocked();
+        f_.form->editthetay->setText("0.5");
+        for (std::size_t i = 0; i < 6; ++i)
+            QCOMPARE(saveButtons()[i]->isEnabled(), i == 4);
+        // Typing alone changes nothing live.
+        QCOMPARE(f_.form->Calibration.ThetaY, 0.0f);
+    }
+
+    void applyWithBadData_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("comma") << 0 << "1,05";
+        QTest::newRow("empty angle") << 5 << "";
+    }
+    void applyWithBadData() {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        startUnlocked();
+        QStringList texts{"1.5", "1.5", "1.5", "0.5", "0.5", "0.5"};
+        texts[field] = text;
+        typeParameters(texts);
+        f_.form->btnApplyCalibrationParameters->click();
+        QCOMPARE(f_.prompts.messages(), QStringList{"bad data"});
+        // Factors 1 and square axes; the fields keep what was typed.
+        QCOMPARE(f_.form->Calibration, CalibrationParameters{});
+        QCOMPARE(edits()[std::size_t(field)]->text(), text);
+        QVERIFY(!QFile::exists(platform::setupFilePath()));
+    }
+
+    void applyGoodData() {
+        startUnlocked();
+        typeParameters({"1.002", "0.998", "1", "0.1", "-0.05", "0.2"});
+        f_.form->btnApplyCalibrationParameters->click();
+        QVERIFY(f_.prompts.calls().isEmpty());
+        QCOMPARE(f_.form->Calibration,
+                 (CalibrationParameters{1.002f, 0.998f, 1, 0.1f, -0.05f, 0.2f}));
+        QVERIFY(!QFile::exists(platform::setupFilePath()));
+    }
+
+    void saveWritesOnlyItsKey_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("alpha x") << 0 << "Scale Factors"
+                                 << "Alpha X";
+        QTest::newRow("alpha y") << 1 << "Scale Factors"
+                                 << "Alpha Y";
+        QTest::newRow("alpha z") << 2 << "Scale Factors"
+                                 << "Alpha Z";
+        QTest::newRow("theta x") << 3 << "Offset Angles"
+                                 << "Theta X";
+        QTest::newRow("theta y") << 4 << "Offset Angles"
+                                 << "Theta Y";
+        QTest::newRow("theta z") << 5 << "Offset Angles"
+                                 << "Theta Z";
+    }
+    void saveWritesOnlyItsKey() {
+        QFETCH(int, index);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        WindowFixture::writeSetup("[USB Comms]\r\nPort Number=4\r\n");
+        startUnlocked();
+        typeParameters({"1.1", "1.2", "1.3", "1.4", "1.5", "1.6"});
+        saveButtons()[std::size_t(index)]->click();
+
+        QVERIFY(f_.prompts.calls().isEmpty());
+        const platform::TIniFile file(platform::setupFilePath());
+        QCOMPARE(float(file.ReadFloat(section, key, 0)), 1.1f + 0.1f * float(index));
+        int written = 0;
+        for (const char* s : {"Scale Factors", "Offset Angles"})
+            for (const char* k : {"Alpha X", "Alpha Y", "Alpha Z", "Theta X", "Theta Y", "Theta Z"})
+                written +=
+                    file.ReadString(QLatin1String(s), QLatin1String(k), {}).isEmpty() ? 0 : 1;
+        QCOMPARE(written, 1);
+        QCOMPARE(file.ReadInteger("USB Comms", "Port Number", 0), 4);
+        // All six typed values are live; only the clicked button is done.
+        QCOMPARE(f_.form->Calibration, (CalibrationParameters{1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f}));
+        for (std::size_t i = 0; i < 6; ++i)
+            QCOMPARE(saveButtons()[i]->isEnabled(), int(i) != index);
+    }
+
+    void saveWithBadData() {
+        startUnlocked();
+        typeParameters({"1.1", "1,2", "1.3", "1.4", "1.5", "1.6"});
+        f_.form->btnSaveAlphaX->click();
+        QCOMPARE(f_.prompts.messages(), QStringList{"bad data"});
+        QVERIFY(!QFile::exists(platform::setupFilePath()));
+        QVERIFY(f_.form->btnSaveAlphaX->isEnabled());
+        // Nothing is reset: the fields that parsed are live, the bad one kept.
+        QCOMPARE(f_.form->Calibration, (CalibrationParameters{1.1f, 1, 1.3f, 1.4f, 1.5f, 1.6f}));
+    }
+
+    void saveToUnwritableFile() {
+        startUnlocked();
+        QVERIFY(QDir().mkpath(platform::setupFilePath())); // a folder where the file goes
+        typeParameters({"1.1", "1.2", "1.3", "1.4", "1.5", "1.6"});
+        f_.form->btnSaveThetaZ->click();
+        QDir().rmdir(platform::setupFilePath());
+        QCOMPARE(f_.prompts.errors().size(), 1);
+        QVERIFY(f_.prompts.errors()[0].startsWith("Unable to write to "));
+        QVERIFY(f_.form->btnSaveThetaZ->isEnabled());
+        QCOMPARE(f_.form->Calibration.ThetaZ, 1.6f);
+    }
+
+private:
+    static QByteArray MaintenancePasswordRecordFor(QStringView password);
+};
+
+#include "microstage/stage/MaintenancePassword.h"
+
+QByteArray TestWindow::MaintenancePasswordRecordFor(QStringView password) {
+    return MaintenancePassword::MakeRecord(password, 50).toLatin1();
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_Window.moc"
