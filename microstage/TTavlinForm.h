@@ -239,6 +239,9 @@ public:
     void btnLoadAllClick();
     void btnSaveAllClick();
     void btnSaveClick();
+    void btnSaveCoordinatesClick();
+    void btnSaveDistancesClick();
+    void btnSaveAnglesClick();
     void SaveCoordinateTable();
     void SaveDistanceTable();
     void SaveAngleTable();

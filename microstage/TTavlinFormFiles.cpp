@@ -124,9 +124,9 @@ void TTavlinForm::CreateFileControls() {
     connect(btnSaveAll, &QPushButton::clicked, this, &TTavlinForm::btnSaveAllClick);
     for (QPushButton* save : {btnSave, Button1, Button3})
         connect(save, &QPushButton::clicked, this, &TTavlinForm::btnSaveClick);
-    connect(btnSaveCoordinates, &QPushButton::clicked, this, &TTavlinForm::SaveCoordinateTable);
-    connect(btnSaveDistances, &QPushButton::clicked, this, &TTavlinForm::SaveDistanceTable);
-    connect(btnSaveAngles, &QPushButton::clicked, this, &TTavlinForm::SaveAngleTable);
+    connect(btnSaveCoordinates, &QPushButton::clicked, this, &TTavlinForm::btnSaveCoordinatesClick);
+    connect(btnSaveDistances, &QPushButton::clicked, this, &TTavlinForm::btnSaveDistancesClick);
+    connect(btnSaveAngles, &QPushButton::clicked, this, &TTavlinForm::btnSaveAnglesClick);
     connect(btnLoadCoordinates, &QPushButton::clicked, this, &TTavlinForm::btnLoadCoordinatesClick);
     connect(btnLoadDistances, &QPushButton::clicked, this, &TTavlinForm::btnLoadDistancesClick);
     connect(btnLoadAngles, &QPushButton::clicked, this, &TTavlinForm::btnLoadAnglesClick);
@@ -150,6 +150,18 @@ void TTavlinForm::btnSaveAllClick() {
 
 void TTavlinForm::btnSaveClick() {
     Files->Operations().SaveAllTables();
+}
+
+void TTavlinForm::btnSaveCoordinatesClick() {
+    SaveCoordinateTable();
+}
+
+void TTavlinForm::btnSaveDistancesClick() {
+    SaveDistanceTable();
+}
+
+void TTavlinForm::btnSaveAnglesClick() {
+    SaveAngleTable();
 }
 
 void TTavlinForm::SaveCoordinateTable() {

@@ -1,0 +1,77 @@
+// Saving and loading a full project (999 rows in each of the three tables)
+// through the main window: the file itself, the grids' change signals and
+// the re-plotting of every loaded point are all included.
+
+#include "GlobalProcedures/NumberText.h"
+#include "microstage/TTavlinForm.h"
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/measure/TTextTable.h"
+#include "platform/TRecordingSounds.h"
+#include "platform/TScriptedPrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+class BenchFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void saveFullProject();
+    void loadFullProject();
+
+private:
+    QTemporaryDir dir_;
+    QString oldCurrent_;
+    platform::TScriptedPrompts prompts_;
+    platform::TRecordingSounds sounds_;
+    std::unique_ptr<TTavlinForm> form_;
+};
+
+void BenchFiles::initTestCase() {
+    QVERIFY(dir_.isValid());
+    oldCurrent_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
+    form_->show();
+    for (TStringGrid* grid : {form_->sgData, form_->sgDistance, form_->sgAngles}) {
+        TTextTable& table = grid->Table();
+        for (int row = 1; row < table.RowCount(); ++row) {
+            table.SetCell(0, row, QString::number(row));
+            for (int col = 1; col < table.ColCount(); ++col)
+                table.SetCell(col, row, NumberText::formatFixed3(row * 0.125 - col));
+        }
+    }
+    form_->edProjectName->setText(QStringLiteral("Full"));
+}
+
+void BenchFiles::cleanupTestCase() {
+    form_.reset();
+    QDir::setCurrent(oldCurrent_);
+}
+
+void BenchFiles::saveFullProject() {
+    bool saved = false;
+    QBENCHMARK {
+        saved = form_->SaveProject();
+    }
+    QVERIFY(saved);
+}
+
+void BenchFiles::loadFullProject() {
+    const QString path = form_->StartDirectory + QStringLiteral("/Data/Full.prj");
+    QVERIFY(form_->SaveProject());
+    QBENCHMARK {
+        prompts_.pushFile(path);
+        form_->btnLoadAllClick();
+    }
+    QCOMPARE(form_->PointCounter, 999);
+    QCOMPARE(form_->sgAngles->Table().Cell(0, 999), QStringLiteral("999"));
+    QVERIFY(prompts_.errors().isEmpty() && prompts_.messages().isEmpty());
+}
+
+QTEST_MAIN(BenchFiles)
+#include "bench_files.moc"
