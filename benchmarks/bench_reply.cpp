@@ -1,0 +1,59 @@
+// The reply handler is the hot path: decode, calibrate, readouts and the
+// acknowledgement rules run for every reply, several times a second.
+
+#include "PortManagerRS232/TFakeSerialPort.h"
+#include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/TTavlinForm.h"
+#include "microstage/stage/LiveReading.h"
+#include "microstage/stage/StageProtocol.h"
+#include "platform/TRecordingSounds.h"
+#include "platform/TScriptedPrompts.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+class BenchReply : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+
+private Q_SLOTS:
+    void initTestCase() { QDir::setCurrent(dir_.path()); }
+
+    // The widget-free part: decode, calibrate, acknowledgement rules.
+    void decodeAndCalibrate() {
+        const QString reply = QStringLiteral("BR 012345-002500 0008000");
+        const CalibrationParameters parameters{1.002f, 0.998f, 1, 0.1f, -0.05f, 0.2f};
+        QString command = QStringLiteral("BR00");
+        float sink = 0;
+        QBENCHMARK {
+            const auto live = DecodeLiveReading(reply, true, true, parameters);
+            sink += live->reading.X;
+            ApplyAcknowledgement(command, ReplyLetter(reply), true, false, false, false);
+        }
+        QVERIFY(sink != 0);
+    }
+
+    // The whole handler on the window, readouts, logo and blink included
+    // (the reply of one exchange, handled again and again).
+    void wholeHandler() {
+        platform::TScriptedPrompts prompts;
+        platform::TRecordingSounds sounds;
+        TTavlinForm form(prompts, sounds);
+        auto port = std::make_unique<TFakeSerialPort>();
+        TFakeSerialPort* fake = port.get();
+        form.USB->SetSerialPort(std::move(port));
+        form.Calibration = {1.002f, 0.998f, 1, 0.1f, -0.05f, 0.2f};
+        form.show();
+        form.USB->SetCommand(QStringLiteral("BR00"));
+        fake->Deliver("BR 012345-002500 0008000\r");
+        QCOMPARE(form.USB->Reply(), QStringLiteral("BR 012345-002500 0008000"));
+        QBENCHMARK {
+            form.USBSuccess();
+        }
+    }
+};
+
+QTEST_MAIN(BenchReply)
+#include "bench_reply.moc"
