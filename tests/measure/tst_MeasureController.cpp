@@ -123,7 +123,7 @@ private Q_SLOTS:
     void nonNumberPickShowsNoOldResult();
     void offLineCalibrationTest();
     void recordingScrollsAndSelectsNothing();
-    void recordingRefusedWhenFull();
+    void fullCoordinateTable();
     void resultsTableFull();
     void deleteByPickInDeleteMode();
     void deleteByGridSelection();
@@ -336,10 +336,10 @@ void TestMeasureController::recordingScrollsAndSelectsNothing() {
     QVERIFY(f.prompts.calls().isEmpty());
 }
 
-void TestMeasureController::recordingRefusedWhenFull() {
+void TestMeasureController::fullCoordinateTable() {
     Fixture f;
     for (int n = 1; n <= 999; ++n)
-        f.m->RecordPoint(f.PointCounter, n, 0, 0);
+        f.Measure(n, 0, 0);
     QCOMPARE(f.m->sgData()->TopRow(), 972);
     QVERIFY(f.prompts.calls().isEmpty());
     f.m->RecordPoint(f.PointCounter, 1000, 0, 0);
@@ -347,6 +347,14 @@ void TestMeasureController::recordingRefusedWhenFull() {
     QCOMPARE(f.prompts.messages(),
              QStringList{"The coordinate table is full\rThe point was not recorded"});
     QCOMPARE(f.m->sgData()->Table().Cell(1, 999), QStringLiteral("999.000"));
+
+    // The picks read the top row, which must be exactly the clicked row even
+    // where the grid cannot scroll that far.
+    f.sbDistance->click();
+    f.Click(1, 999);
+    f.Click(1, 998);
+    QCOMPARE(RowTexts(f.m->sgDistance(), 1),
+             (QStringList{"999", "998", "-1.000", "0.000", "0.000", "1.000"}));
 }
 
 void TestMeasureController::resultsTableFull() {
