@@ -6,6 +6,7 @@
 // The header is shared by area: the window part (everything outside the three
 // marked sections) and one section each for the views, measure and files areas.
 
+#include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/stage/Calibration.h"
 #include "microstage/stage/StageReading.h"
 
@@ -24,7 +25,6 @@
 #include <array>
 
 class QColor;
-class TPortManagerRS232;
 
 namespace platform {
 class IPrompts;

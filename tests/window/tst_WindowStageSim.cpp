@@ -1,0 +1,50 @@
+// The window against the stage simulator on a pseudo-terminal: going on line
+// shows the simulated stage, and a measured point reaches the table.
+
+#include "microstage/TTavlinForm.h"
+#include "platform/SetupDirectory.h"
+#include "platform/TRecordingSounds.h"
+#include "platform/TScriptedPrompts.h"
+#include "tools/stagesim/TStageSimProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestWindowStageSim : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pollsTheSimulatedStage() {
+        TStageSimProcess sim;
+        QVERIFY2(sim.start({"--no-pacing", "--still", "--position", "1,2,3"}),
+                 qPrintable(sim.errorString()));
+        QDir().mkpath(platform::setupDirectory());
+        QFile setup(platform::setupFilePath());
+        QVERIFY(setup.open(QIODevice::WriteOnly));
+        setup.write("[USB Comms]\r\nPort Number=" + QByteArray::number(sim.portNumber()) + "\r\n");
+        setup.close();
+
+        QTemporaryDir work;
+        QDir::setCurrent(work.path());
+        platform::TScriptedPrompts prompts;
+        platform::TRecordingSounds sounds;
+        TTavlinForm form(prompts, sounds);
+        form.tCommsDelay->setInterval(10);
+        form.show();
+        form.sbOnLine->click();
+        QVERIFY2(prompts.errors().isEmpty(), qPrintable(prompts.errors().join('\n')));
+
+        // The readouts show the stage position as the program decodes it.
+        QTRY_VERIFY_WITH_TIMEOUT(form.stReadX->text() != QStringLiteral("0.000"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.logLines().size() >= 3, 5000);
+
+        sim.sendConsoleLine(QStringLiteral("m"));
+        QTRY_COMPARE_WITH_TIMEOUT(form.PointCounter, 1, 5000);
+        form.sbOnLine->click();
+        QVERIFY(!form.USB->PortOpen());
+    }
+};
+
+QTEST_MAIN(TestWindowStageSim)
+#include "tst_WindowStageSim.moc"
