@@ -30,6 +30,15 @@ QString caseFreePattern(QStringView pattern) {
     return out;
 }
 
+// Message texts break lines with a carriage return, as the Windows message
+// boxes did; Qt's boxes break at a line feed.
+QString boxText(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(u'\r', u'\n');
+    return out;
+}
+
 } // namespace
 
 TQtPrompts::TQtPrompts(QWidget* parent)
@@ -54,20 +63,20 @@ bool TQtPrompts::askYesNo(DialogKind kind, const QString& text) {
         caption = QStringLiteral("Confirm");
         break;
     }
-    QMessageBox box(icon, caption, text, QMessageBox::Yes | QMessageBox::No, parent_);
+    QMessageBox box(icon, caption, boxText(text), QMessageBox::Yes | QMessageBox::No, parent_);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
 void TQtPrompts::showMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), boxText(text),
                     QMessageBox::Ok, parent_);
     box.exec();
 }
 
 void TQtPrompts::showError(const QString& text) {
-    QMessageBox::critical(parent_, QGuiApplication::applicationDisplayName(), text);
+    QMessageBox::critical(parent_, QGuiApplication::applicationDisplayName(), boxText(text));
 }
 
 std::optional<QString> TQtPrompts::chooseOpenFile(const QString& title, const QString& folder,
