@@ -1,0 +1,389 @@
+// The measuring program when the world around it fails: the stage vanishing
+// mid-exchange, a port that someone else holds or that may not be opened, a
+// full disk or a folder that cannot be written when saving. Each ends with a
+// clear message or the stall that toggling "On Line" ends, never a crash, and
+// the last good file stays as it was.
+
+#include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/TTavlinForm.h"
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/measure/TTextTable.h"
+#include "platform/SetupDirectory.h"
+#include "platform/TRecordingSounds.h"
+#include "platform/TScriptedPrompts.h"
+#include "tools/stagesim/TStageSimProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <ctime>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+bool runningAsRoot() {
+    return geteuid() == 0;
+}
+
+// A full disk for this process: every write that would grow a file fails
+// (EFBIG), as it does when the disk has no room left. Works for root as well.
+class TFullDisk {
+public:
+    TFullDisk() {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit none = previous_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~TFullDisk() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    TFullDisk(const TFullDisk&) = delete;
+    TFullDisk& operator=(const TFullDisk&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+};
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// CPU time of this process, in milliseconds.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Qt 6.4's QSaveFile buffers a small file and writes it only when commit()
+// flushes; a failed flush there is not seen, the empty temporary file replaces
+// the good one, and commit() returns true. The writers must flush (or open the
+// file unbuffered) and check before they commit.
+const char QtBugNote[] = "a small file that cannot be written on a full disk replaces the good "
+                         "one with an empty file and reports success: the writer commits without "
+                         "checking QSaveFile's flush";
+
+// How a folder is made unwritable.
+enum class Fault { FullDisk, ReadOnlyFolder, FolderIsAFile };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestFaults : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir work_;
+    platform::TScriptedPrompts prompts_;
+    platform::TRecordingSounds sounds_;
+    std::unique_ptr<TTavlinForm> form_;
+    QString folder_;
+    int runs_ = 0;
+
+    // A window started in a fresh folder, with the setup file naming `port`.
+    void startWindow(int port = 4) {
+        QDir().mkpath(platform::setupDirectory());
+        writeFile(platform::setupFilePath(),
+                  "[USB Comms]\r\nPort Number=" + QByteArray::number(port) + "\r\n");
+        folder_ = work_.filePath(QString::number(++runs_));
+        QDir().mkpath(folder_);
+        QDir::setCurrent(folder_);
+        prompts_.clear();
+        sounds_.clear();
+        form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
+        form_->tCommsDelay->setInterval(1);
+    }
+
+    void recordPoints(int count) {
+        for (int i = 1; i <= count; ++i) {
+            form_->PlotMeasuredPoint(i, -i, 0.5f * i);
+            form_->RecordPoint(form_->PointCounter, i, -i, 0.5f * i);
+        }
+    }
+
+    // Makes `folder` unwritable the way `fault` says; the full disk is
+    // returned for the caller to hold while saving.
+    std::unique_ptr<TFullDisk> breakFolder(Fault fault, const QString& folder) {
+        switch (fault) {
+        case Fault::FullDisk:
+            return std::make_unique<TFullDisk>();
+        case Fault::ReadOnlyFolder:
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            break;
+        case Fault::FolderIsAFile:
+            QDir().rename(folder, folder + QStringLiteral(".kept"));
+            writeFile(folder, "not a folder");
+            break;
+        }
+        return nullptr;
+    }
+    void repairFolder(Fault fault, const QString& folder) {
+        if (fault == Fault::ReadOnlyFolder) {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+        } else if (fault == Fault::FolderIsAFile) {
+            QFile::remove(folder);
+            QDir().rename(folder + QStringLiteral(".kept"), folder);
+        }
+    }
+    // The last good file, where the fault left it.
+    static QString keptPath(Fault fault, const QString& folder, const QString& name) {
+        return (fault == Fault::FolderIsAFile ? folder + QStringLiteral(".kept") : folder) + u'/' +
+               name;
+    }
+
+    static void addFaultRows() {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("full disk") << Fault::FullDisk;
+        QTest::newRow("read-only folder") << Fault::ReadOnlyFolder;
+        QTest::newRow("folder is a file") << Fault::FolderIsAFile;
+    }
+    static bool rootIsNotRefused(Fault fault) {
+        return fault == Fault::ReadOnlyFolder && runningAsRoot();
+    }
+
+private Q_SLOTS:
+    void init() { QVERIFY(work_.isValid()); }
+    void cleanup() { form_.reset(); }
+
+    void stageVanishesMidExchange();
+    void portRefused_data();
+    void portRefused();
+    void savingFails_data();
+    void savingFails();
+    void tableFileOnFullDisk();
+    void setupFolderUnwritable_data() { addFaultRows(); }
+    void setupFolderUnwritable();
+};
+
+void TestFaults::stageVanishesMidExchange() {
+    // Every reply is late, so that a command is always pending for a while.
+    // A port number outside the default table: once its link is gone, the
+    // port does not exist at all.
+    const QStringList port{"--port", "70"};
+    TStageSimProcess sim;
+    QVERIFY2(sim.start(port + QStringList{"--no-pacing", "--still", "--measure-every", "2",
+                                          "--delay", "300"}),
+             qPrintable(sim.errorString()));
+    startWindow(sim.portNumber());
+    QSignalSpy replies(form_->USB, &TPortManagerRS232::OnSuccess);
+    QSignalSpy fails(form_->USB, &TPortManagerRS232::OnFail);
+    QSignalSpy lost(form_->USB, &TPortManagerRS232::OnLinkLost);
+
+    form_->sbOnLine->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form_->PointCounter >= 1, 5000);
+    QTRY_VERIFY(form_->USB->Busy());
+    const QByteArray before = form_->sgData->Table().Cell(1, 1).toLatin1();
+
+    // Gone without a word, as an unplugged adapter: no clean-up by the
+    // simulator, and the port's link goes with the device (as the by-id
+    // links of a USB adapter do).
+    sim.process().kill();
+    QFile::remove(sim.linkPath());
+    QTRY_COMPARE(lost.count(), 1);
+    // The link is closed at once, not left to raise errors in a tight loop.
+    const double cpuBefore = cpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    QTRY_COMPARE_WITH_TIMEOUT(fails.count(), 1, 3000);
+    QTest::qWait(200);
+    const double busyShare = (cpuMs() - cpuBefore) / double(wall.elapsed());
+    QVERIFY2(busyShare < 0.5, qPrintable(QStringLiteral("%1 of a core").arg(busyShare)));
+    QCOMPARE(lost.count(), 1);
+
+    // Stalled: the button stays down, nothing is timed to go out, no message.
+    QVERIFY(form_->sbOnLine->isChecked());
+    QVERIFY(!form_->tCommsDelay->isActive());
+    QVERIFY(!form_->USB->Busy());
+    QVERIFY(prompts_.calls().isEmpty());
+    QCOMPARE(form_->sgData->Table().Cell(1, 1).toLatin1(), before);
+
+    // Toggling while the stage is still gone: the port cannot be opened.
+    form_->sbOnLine->click();
+    form_->sbOnLine->click();
+    QCOMPARE(prompts_.errors().size(), 1);
+    QVERIFY2(prompts_.errors()[0].startsWith(QStringLiteral("COM70")),
+             qPrintable(prompts_.errors()[0]));
+
+    // Back again: toggling "On Line" restarts polling.
+    QVERIFY2(sim.start(port + QStringList{"--no-pacing", "--still"}),
+             qPrintable(sim.errorString()));
+    const int handled = int(replies.count());
+    form_->sbOnLine->click();
+    form_->sbOnLine->click();
+    QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= handled + 3, 5000);
+    QCOMPARE(fails.count(), 1);
+    QCOMPARE(form_->sgData->Table().Cell(1, 1).toLatin1(), before);
+    form_->sbOnLine->click();
+}
+
+void TestFaults::portRefused_data() {
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("busy") << true << QStringLiteral("in use by another program");
+    QTest::newRow("not permitted") << false << QStringLiteral("ermission denied");
+}
+
+void TestFaults::portRefused() {
+    QFETCH(bool, busy);
+    QFETCH(QString, reason);
+    if (!busy && runningAsRoot())
+        QSKIP("running as root: a device without permission cannot refuse root");
+
+    TStageSimProcess sim;
+    QVERIFY2(sim.start({"--no-pacing", "--still"}), qPrintable(sim.errorString()));
+    QSerialPort other;
+    QTemporaryDir devices;
+    if (busy) {
+        other.setPortName(sim.devicePath());
+        QVERIFY2(other.open(QIODevice::ReadWrite), qPrintable(other.errorString()));
+    } else {
+        // COM link to a device this user may not open.
+        const QString device = devices.filePath(QStringLiteral("ttyLocked"));
+        writeFile(device, {});
+        QFile::setPermissions(device, {});
+        const QString link = QFileInfo(sim.linkPath()).absolutePath() + QStringLiteral("/COM71");
+        QFile::remove(link);
+        QVERIFY(QFile::link(device, link));
+    }
+    startWindow(busy ? sim.portNumber() : 71);
+
+    form_->sbOnLine->click();
+    QCOMPARE(prompts_.errors().size(), 1);
+    QVERIFY2(prompts_.errors()[0].contains(reason), qPrintable(prompts_.errors()[0]));
+    QVERIFY(form_->sbOnLine->isChecked());
+    QVERIFY(!form_->USB->Busy());
+    QTest::qWait(50);
+    QVERIFY(sim.logLines().isEmpty());
+
+    if (!busy)
+        return;
+    // Once the other program lets go, toggling "On Line" polls.
+    other.close();
+    QSignalSpy replies(form_->USB, &TPortManagerRS232::OnSuccess);
+    form_->sbOnLine->click();
+    form_->sbOnLine->click();
+    QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= 2, 5000);
+    form_->sbOnLine->click();
+}
+
+void TestFaults::savingFails_data() {
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("points");
+    // A small file is written in one go at commit, a large one on the way.
+    QTest::newRow("full disk, small project") << Fault::FullDisk << 4;
+    QTest::newRow("full disk, full table") << Fault::FullDisk << 999;
+    QTest::newRow("read-only folder") << Fault::ReadOnlyFolder << 999;
+    QTest::newRow("folder is a file") << Fault::FolderIsAFile << 999;
+}
+
+void TestFaults::savingFails() {
+    QFETCH(Fault, fault);
+    QFETCH(int, points);
+    if (rootIsNotRefused(fault))
+        QSKIP("running as root: a read-only folder does not refuse root");
+    startWindow();
+    recordPoints(3);
+    form_->edProjectName->setText(QStringLiteral("Bracket"));
+    QVERIFY(form_->SaveProject());
+    const QString data = form_->StartDirectory + QStringLiteral("/Data");
+    const QByteArray good = contentOf(data + QStringLiteral("/Bracket.prj"));
+    QVERIFY(good.contains("3,3.000,-3.000,1.500"));
+
+    recordPoints(points - 3);
+    bool saved = true;
+    {
+        const auto fullDisk = breakFolder(fault, data);
+        saved = form_->SaveProject();
+    }
+    const QStringList errors = prompts_.errors();
+    const QByteArray kept = contentOf(keptPath(fault, data, QStringLiteral("Bracket.prj")));
+    repairFolder(fault, data);
+
+    QEXPECT_FAIL("full disk, small project", QtBugNote, Abort);
+    QVERIFY(!saved);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QStringLiteral("Bracket.prj")), qPrintable(errors[0]));
+    QCOMPARE(kept, good);
+    QCOMPARE(QDir(data).entryList(QDir::Files), QStringList{"Bracket.prj"}); // no leftovers
+    // Nothing was lost in the window either: the save works once there is room.
+    QCOMPARE(form_->sgData->Table().LastUsedRow(), points);
+    QVERIFY(form_->SaveProject());
+    const QByteArray lastRow = QByteArray::number(points) + ',' + QByteArray::number(points - 3);
+    QVERIFY(contentOf(data + QStringLiteral("/Bracket.prj")).contains(lastRow));
+}
+
+void TestFaults::tableFileOnFullDisk() {
+    startWindow();
+    recordPoints(2);
+    const QString path = folder_ + QStringLiteral("/points.txt");
+    prompts_.pushFile(path);
+    form_->btnSaveCoordinatesClick();
+    const QByteArray good = contentOf(path);
+    QCOMPARE(good, QByteArray("1,1.000,-1.000,0.500\r\n2,2.000,-2.000,1.000\r\n"));
+
+    recordPoints(1);
+    prompts_.pushFile(path);
+    {
+        TFullDisk fullDisk;
+        form_->btnSaveCoordinatesClick();
+    }
+    const QByteArray kept = contentOf(path);
+    QEXPECT_FAIL("", QtBugNote, Continue);
+    QCOMPARE(kept, good);
+    QEXPECT_FAIL("", QtBugNote, Abort);
+    QCOMPARE(prompts_.errors().size(), 1);
+    QVERIFY2(prompts_.errors()[0].contains(QStringLiteral("points.txt")),
+             qPrintable(prompts_.errors()[0]));
+}
+
+void TestFaults::setupFolderUnwritable() {
+    QFETCH(Fault, fault);
+    if (rootIsNotRefused(fault))
+        QSKIP("running as root: a read-only folder does not refuse root");
+    startWindow();
+    const QString folder = platform::setupDirectory();
+    const QByteArray good = contentOf(platform::setupFilePath());
+    form_->edPassword->setText(QStringLiteral("Gimbal 73")); // the maintenance column
+
+    form_->editalphax->setText(QStringLiteral("1.250"));
+    form_->editthetaz->setText(QStringLiteral("0.500"));
+    QVERIFY(form_->btnSaveAlphaX->isEnabled());
+    {
+        const auto fullDisk = breakFolder(fault, folder);
+        form_->btnSaveAlphaX->click();
+    }
+    const QByteArray kept = contentOf(keptPath(fault, folder, platform::SetupFileName));
+    repairFolder(fault, folder);
+
+    QCOMPARE(form_->Calibration.AlphaX, 1.25f);
+    QCOMPARE(form_->Calibration.ThetaZ, 0.5f);
+    QEXPECT_FAIL("full disk", QtBugNote, Continue);
+    QCOMPARE(kept, good);
+    QEXPECT_FAIL("full disk", QtBugNote, Abort);
+    QCOMPARE(prompts_.errors(),
+             QStringList{QStringLiteral("Unable to write to ") + platform::setupFilePath()});
+    QVERIFY(form_->btnSaveAlphaX->isEnabled());
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
