@@ -13,7 +13,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DTAVLIN_TESTS=OFF -DTAVLIN_BENCHMARKS=OFF
-cmake --build "$build" --target microstage stagesim
+cmake --build "$build" --target microstage stagesim scan portmanager tavlin-maintenance-password
 
 demo=$PWD/build/demo
 export XDG_CONFIG_HOME=$demo/config
