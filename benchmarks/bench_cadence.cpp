@@ -1,0 +1,139 @@
+// The polling cadence of the measuring program against the stage simulator at
+// the line's real pace. Its floor is the 150 ms delay plus the wire time of a
+// 5-character command and a 25-character reply at 19200 baud 8N1 (ten bits a
+// character): 150 + 30 * 10 / 19.2 = 165.625 ms a cycle.
+//
+// Reported on one line per case: the mean, median and extremes of the time
+// between replies, and the mean's excess over the floor. (One run each: a
+// benchmark result would make Qt Test run the 20-second loop twice.)
+
+#include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/TTavlinForm.h"
+#include "platform/SetupDirectory.h"
+#include "platform/TRecordingSounds.h"
+#include "platform/TScriptedPrompts.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr double FloorMs = 150.0 + (5 + 25) * 10 * 1000.0 / 19200.0;
+constexpr int WarmUpCycles = 5;
+constexpr int MeasuredCycles = 120;
+
+// The simulator program of this build, beside the benchmarks' folder.
+QString simulatorProgram() {
+    const QString build = qEnvironmentVariable("TAVLIN_BUILD_DIR");
+    const QString root = build.isEmpty() ? QCoreApplication::applicationDirPath() + u"/.." : build;
+    return QDir::cleanPath(root + QStringLiteral("/tools/stagesim/stagesim"));
+}
+
+} // namespace
+
+class BenchCadence : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir work_;
+    QProcess simulator_;
+    platform::TScriptedPrompts prompts_;
+    platform::TRecordingSounds sounds_;
+
+    bool startSimulator(QString& error) {
+        simulator_.setProgram(simulatorProgram());
+        simulator_.setArguments({"--port", "4", "--still", "--print-device", "--quiet"});
+        simulator_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        simulator_.start();
+        const QDeadlineTimer deadline(10000);
+        while (simulator_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            while (simulator_.canReadLine()) {
+                if (simulator_.readLine().trimmed() == "ready")
+                    return true;
+            }
+        }
+        error =
+            simulatorProgram() + QStringLiteral(" did not get ready: ") + simulator_.errorString();
+        return false;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // A setup folder of our own, shared with the simulator we start.
+        qputenv("XDG_CONFIG_HOME", work_.filePath(QStringLiteral("config")).toLocal8Bit());
+        QDir().mkpath(platform::setupDirectory());
+        QFile setup(platform::setupFilePath());
+        QVERIFY(setup.open(QIODevice::WriteOnly));
+        setup.write("[USB Comms]\r\nPort Number=4\r\n");
+        setup.close();
+        QVERIFY(QDir::setCurrent(work_.path()));
+        QString error;
+        QVERIFY2(startSimulator(error), qPrintable(error));
+    }
+
+    void cleanupTestCase() {
+        simulator_.terminate();
+        if (!simulator_.waitForFinished(5000))
+            simulator_.kill();
+    }
+
+    void pollingCycle_data() {
+        QTest::addColumn<bool>("preciseTimer");
+        QTest::newRow("as built") << false;
+        // The same loop with a precise delay timer, to tell the timer's own
+        // slack from the rest of the cycle.
+        QTest::newRow("precise delay timer") << true;
+    }
+
+    void pollingCycle() {
+        QFETCH(bool, preciseTimer);
+        TTavlinForm form(prompts_, sounds_);
+        if (preciseTimer)
+            form.tCommsDelay->setTimerType(Qt::PreciseTimer);
+        QElapsedTimer clock;
+        std::vector<qint64> replyNs;
+        connect(form.USB, &TPortManagerRS232::OnSuccess, &form,
+                [&] { replyNs.push_back(clock.nsecsElapsed()); });
+        int fails = 0;
+        connect(form.USB, &TPortManagerRS232::OnFail, &form, [&] { ++fails; });
+
+        clock.start();
+        form.sbOnLine->click();
+        const size_t wanted = WarmUpCycles + MeasuredCycles + 1;
+        QTRY_VERIFY_WITH_TIMEOUT(replyNs.size() >= wanted || fails > 0, 60000);
+        form.sbOnLine->click();
+        QCOMPARE(fails, 0);
+        QVERIFY(prompts_.calls().isEmpty());
+
+        std::vector<double> cycles;
+        for (size_t i = WarmUpCycles + 1; i < wanted; ++i)
+            cycles.push_back((replyNs[i] - replyNs[i - 1]) / 1e6);
+        double sum = 0;
+        for (const double c : cycles)
+            sum += c;
+        const double mean = sum / double(cycles.size());
+        std::sort(cycles.begin(), cycles.end());
+        const double median = cycles[cycles.size() / 2];
+        const double excess = (mean / FloorMs - 1) * 100;
+        qInfo().noquote() << QStringLiteral(
+                                 "cycle over %1 replies: mean %2 ms, median %3 ms, min %4 ms, "
+                                 "max %5 ms; floor %6 ms; mean %7% over the floor (target 2%)")
+                                 .arg(cycles.size())
+                                 .arg(mean, 0, 'f', 2)
+                                 .arg(median, 0, 'f', 2)
+                                 .arg(cycles.front(), 0, 'f', 2)
+                                 .arg(cycles.back(), 0, 'f', 2)
+                                 .arg(FloorMs, 0, 'f', 3)
+                                 .arg(excess, 0, 'f', 2);
+    }
+};
+
+QTEST_MAIN(BenchCadence)
+#include "bench_cadence.moc"
