@@ -86,14 +86,20 @@ int RowsInUse(const TStringGrid* grid) {
     return rows;
 }
 
+// The lines of a text file, each of which must end with CR LF.
 QList<QByteArray> Lines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray content = file.readAll();
-    if (!content.endsWith("\r\n"))
-        return {"(no CR LF at the end)"};
-    return content.chopped(2).split('\n');
+        return {"(cannot read " + path.toUtf8() + ")"};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (!lines.takeLast().isEmpty())
+        return {"(no line end at the end)"};
+    for (QByteArray& line : lines) {
+        if (!line.endsWith('\r'))
+            return {"(a line ends without CR LF)"};
+        line.chop(1);
+    }
+    return lines;
 }
 
 void WriteSetup(const QByteArray& content) {
