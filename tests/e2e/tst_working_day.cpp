@@ -20,11 +20,13 @@
 #include "tools/stagesim/TStageSimProcess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <qcustomplot.h>
 
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void workingDay();
+    void stageUnpluggedAndBack();
     void scanFindsTheStageForTheNextStart();
 
 private:
@@ -451,12 +454,79 @@ void TestWorkingDay::workingDay() {
     ClickPlanPoint(2);
     QCOMPARE(Row(form_->sgDistance, 3), Row(form_->sgDistance, 1));
 
+    // Measuring goes on after the reload. Point 15 was deleted before the
+    // save, so the file holds 29 rows numbered up to 30; the next point must
+    // not take a number that a row (and the results naming it) already uses.
+    // (An exchange cut off by going off line ends with its receive time-out;
+    // "On Line" pressed before that would be ignored by the busy component.)
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->USB->Busy(), Wait);
+    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    sim_->sendConsoleLine(QStringLiteral("p 5 5 5"));
+    sim_->sendConsoleLine(QStringLiteral("m"));
+    QTRY_COMPARE_WITH_TIMEOUT(RowsInUse(form_->sgData), 30, Wait);
+    QCOMPARE(Row(form_->sgData, 30).mid(1), (QStringList{"5.000", "5.000", "5.000"}));
+    const QString newNumber = form_->sgData->Table().Cell(0, 30);
+    int sameNumber = 0;
+    for (int row = 1; row <= 30; ++row)
+        sameNumber += form_->sgData->Table().Cell(0, row) == newNumber ? 1 : 0;
+    QEXPECT_FAIL("",
+                 "After loading, the point counter is the number of rows read (29), while "
+                 "recording numbers counter + 1: the new point repeats the number 30",
+                 Continue);
+    QCOMPARE(sameNumber, 1);
+    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    QTest::qWait(100);
+
     // End of the day: no save, and yes, close.
     prompts_.clear();
     prompts_.pushYesNo(false);
     prompts_.pushYesNo(true);
     QVERIFY(form_->close());
     QCOMPARE(prompts_.questions(), (QStringList{"Save current data?", "Are you sure?"}));
+    QVERIFY(prompts_.errors().isEmpty());
+}
+
+// The adapter is pulled out while on line and plugged in again: polling stalls
+// without a flood of messages or a busy loop, and toggling "On Line" opens the
+// port anew, wherever the device now lives, and measuring goes on.
+void TestWorkingDay::stageUnpluggedAndBack() {
+    // A number beyond the default table: with the simulator's link gone the
+    // port does not exist at all, and no serial port of this machine is tried.
+    const QStringList port{"--port", "70"};
+    QVERIFY2(sim_->start(QStringList{"--no-pacing", "--still", "--position", "1,2,3"} + port),
+             qPrintable(sim_->errorString()));
+    WriteSetup("[USB Comms]\r\nPort Number=70\r\n");
+    StartWindow();
+    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(Readouts(), QStringLiteral("1.000 2.000 3.000"), Wait);
+
+    QVERIFY(sim_->stop());
+    const std::clock_t cpuBefore = std::clock();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(500);
+    const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    QVERIFY2(cpuMs < 0.5 * double(wall.elapsed()),
+             qPrintable(QStringLiteral("%1 ms of CPU in %2 ms with the device gone")
+                            .arg(cpuMs)
+                            .arg(wall.elapsed())));
+    QVERIFY2(prompts_.calls().isEmpty(), qPrintable(prompts_.errors().join(u'\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->USB->Busy(), Wait);
+    const QString stalled = Readouts();
+    QCOMPARE(stalled, QStringLiteral("1.000 2.000 3.000"));
+
+    // Plugged in again: a new pseudo-terminal behind the same COM number.
+    sim_ = std::make_unique<TStageSimProcess>();
+    QVERIFY2(sim_->start(QStringList{"--no-pacing", "--still", "--position", "4,5,6"} + port),
+             qPrintable(sim_->errorString()));
+    QCOMPARE(Readouts(), stalled);
+    if (form_->sbOnLine->isChecked())
+        QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(Readouts(), QStringLiteral("4.000 5.000 6.000"), Wait);
+    sim_->sendConsoleLine(QStringLiteral("m"));
+    QTRY_COMPARE_WITH_TIMEOUT(form_->PointCounter, 1, Wait);
+    QCOMPARE(Row(form_->sgData, 1), (QStringList{"1", "4.000", "5.000", "6.000"}));
     QVERIFY(prompts_.errors().isEmpty());
 }
 
