@@ -488,7 +488,8 @@ void TestWorkingDay::workingDay() {
 
 // The adapter is pulled out while on line and plugged in again: polling stalls
 // without a flood of messages or a busy loop, and toggling "On Line" opens the
-// port anew, wherever the device now lives, and measuring goes on.
+// port anew, wherever the device now lives, and measuring goes on. At the end
+// of the day the window is closed while on line.
 void TestWorkingDay::stageUnpluggedAndBack() {
     // A number beyond the default table: with the simulator's link gone the
     // port does not exist at all, and no serial port of this machine is tried.
@@ -527,6 +528,21 @@ void TestWorkingDay::stageUnpluggedAndBack() {
     sim_->sendConsoleLine(QStringLiteral("m"));
     QTRY_COMPARE_WITH_TIMEOUT(form_->PointCounter, 1, Wait);
     QCOMPARE(Row(form_->sgData, 1), (QStringList{"1", "4.000", "5.000", "6.000"}));
+    QVERIFY(prompts_.errors().isEmpty());
+
+    // Closed while on line: polling ends with the window, and the program's
+    // next start finds the port free again.
+    prompts_.pushYesNo(false);
+    prompts_.pushYesNo(true);
+    QVERIFY(form_->close());
+    QVERIFY(!form_->sbOnLine->isChecked());
+    const qsizetype exchanges = sim_->logLines().size();
+    QTest::qWait(100);
+    QVERIFY(sim_->logLines().size() <= exchanges + 1);
+    form_.reset();
+    StartWindow();
+    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(Readouts(), QStringLiteral("4.000 5.000 6.000"), Wait);
     QVERIFY(prompts_.errors().isEmpty());
 }
 
