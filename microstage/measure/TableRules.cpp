@@ -3,6 +3,8 @@
 #include "GlobalProcedures/NumberText.h"
 #include "microstage/measure/TTextTable.h"
 
+#include <algorithm>
+
 QStringList DataHeaders() {
     return {QStringLiteral("Pt"), QStringLiteral("X value (mm)"), QStringLiteral("Y value (mm)"),
             QStringLiteral("Z value (mm)")};
@@ -19,11 +21,23 @@ QStringList AngleHeaders() {
             QStringLiteral("thetaYZ")};
 }
 
+int HighestPointNumber(const TTextTable& table, int lastRow) {
+    int highest = 0;
+    for (int row = 1; row <= lastRow; ++row)
+        highest = std::max(highest, table.Cell(DataCol::Pt, row).toInt());
+    return highest;
+}
+
 int RecordPointRow(TTextTable& table, int& counter, float x, float y, float z) {
-    const int row = table.LastUsedRow() + 1;
+    const int last = table.LastUsedRow();
+    const int row = last + 1;
     if (row >= table.RowCount())
         return -1;
-    ++counter;
+    // A loaded table sets the counter to the number of rows read, which is
+    // lower than the numbers in it when points had been deleted before the
+    // save; the results tables refer to points by number, so a new point
+    // never repeats one that is still in the table.
+    counter = std::max(counter, HighestPointNumber(table, last)) + 1;
     table.SetCell(DataCol::Pt, row, QString::number(counter));
     table.SetCell(DataCol::X, row, NumberText::formatFixed3(x));
     table.SetCell(DataCol::Y, row, NumberText::formatFixed3(y));

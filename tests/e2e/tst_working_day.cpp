@@ -469,10 +469,6 @@ void TestWorkingDay::workingDay() {
     int sameNumber = 0;
     for (int row = 1; row <= 30; ++row)
         sameNumber += form_->sgData->Table().Cell(0, row) == newNumber ? 1 : 0;
-    QEXPECT_FAIL("",
-                 "After loading, the point counter is the number of rows read (29), while "
-                 "recording numbers counter + 1: the new point repeats the number 30",
-                 Continue);
     QCOMPARE(sameNumber, 1);
     QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
     QTest::qWait(100);

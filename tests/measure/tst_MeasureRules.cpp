@@ -209,6 +209,13 @@ void TestMeasureRules::recordingFollowsTheLastRowInUse() {
     QCOMPARE(counter, 4);
     QCOMPARE(table.Cell(0, 3), QStringLiteral("4"));
     QCOMPARE(table.FirstFreeRow(), 4);
+
+    // Loaded back, the counter is the number of rows read (3) while the
+    // numbers run to 4: the next point must not repeat number 4.
+    counter = 3;
+    QCOMPARE(RecordPointRow(table, counter, 5, 5, 5), 4);
+    QCOMPARE(table.Cell(0, 4), QStringLiteral("5"));
+    QCOMPARE(counter, 5);
 }
 
 void TestMeasureRules::fullTablesRefuseAndKeepEverything() {
