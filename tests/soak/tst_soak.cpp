@@ -93,6 +93,11 @@ int commonInOrder(const QStringList& recorded, const std::vector<Expected>& expe
 
 class TestSoak : public QObject {
     Q_OBJECT
+public:
+    // Qt Test gives up on a test function after five minutes; this one runs
+    // for as long as its exchanges take (CTest's TIMEOUT still bounds it).
+    TestSoak() { qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(4 * 3600 * 1000)); }
+
 private Q_SLOTS:
     void everyWholeMeasuredPointIsRecordedOnce();
 };
@@ -237,7 +242,7 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
         lateMaxRss = std::max(lateMaxRss, samples[i].rssKb);
 
     qInfo().noquote() << QStringLiteral(
-                             "soak: seed %1, fault rates %2 %%, max delay %3 ms, poll delay %4 ms, "
+                             "soak: seed %1, fault rates %2 %, max delay %3 ms, poll delay %4 ms, "
                              "pacing %5")
                              .arg(seed, rates, maxDelay)
                              .arg(pollMs)
