@@ -3,12 +3,18 @@
 // 5-character command and a 25-character reply at 19200 baud 8N1 (ten bits a
 // character): 150 + 30 * 10 / 19.2 = 165.625 ms a cycle.
 //
-// Reported on one line per case: the mean, median and extremes of the time
+// Beside it, the reply handler's own share of a cycle with all three tables
+// full, on a stand-in port (target below 0.5 ms).
+//
+// The cadence is reported on one line per case: the mean, median and extremes of the time
 // between replies, and the mean's excess over the floor. (One run each: a
 // benchmark result would make Qt Test run the 20-second loop twice.)
 
+#include "PortManagerRS232/TFakeSerialPort.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/TTavlinForm.h"
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/measure/TTextTable.h"
 #include "platform/SetupDirectory.h"
 #include "platform/TRecordingSounds.h"
 #include "platform/TScriptedPrompts.h"
@@ -22,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -132,6 +139,41 @@ private Q_SLOTS:
                                  .arg(cycles.back(), 0, 'f', 2)
                                  .arg(FloorMs, 0, 'f', 3)
                                  .arg(excess, 0, 'f', 2);
+    }
+
+    void replyHandler_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("position") << QByteArray("BR 012345-002500 0008000\r");
+        QTest::newRow("measured point") << QByteArray("BR 012345-002500 0008001\r");
+    }
+
+    // One reply through the component and the window's handler (readouts,
+    // live marker, recording into the last free row), the views not repainted.
+    void replyHandler() {
+        QFETCH(QByteArray, reply);
+        TTavlinForm form(prompts_, sounds_);
+        auto fake = std::make_unique<TFakeSerialPort>();
+        TFakeSerialPort* port = fake.get();
+        form.USB->SetSerialPort(std::move(fake));
+        form.edProjectName->setText(QStringLiteral("Bench"));
+        for (TStringGrid* grid : {form.sgData, form.sgDistance, form.sgAngles}) {
+            TTextTable& table = grid->Table();
+            for (int row = 1; row < table.RowCount(); ++row) {
+                for (int col = 0; col < table.ColCount(); ++col)
+                    table.SetCell(col, row, QString::number(row) + u'.' + QString::number(col));
+            }
+        }
+        TTextTable& data = form.sgData->Table();
+        const int lastRow = data.RowCount() - 1;
+        form.sbOnLine->click();
+        QBENCHMARK {
+            // The measured point goes into the last row, every time.
+            data.SetCell(0, lastRow, QString());
+            form.PointCounter = lastRow - 1;
+            port->Deliver(reply);
+        }
+        QCOMPARE(form.USB->Reply().size(), 24);
+        QVERIFY(prompts_.calls().isEmpty());
     }
 };
 
