@@ -4,15 +4,10 @@
 # folder, so an operator's real setup is never touched, and the data folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+. tools/configure.sh
 
-build=build/release
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-    -DTAVLIN_TESTS=OFF -DTAVLIN_BENCHMARKS=OFF
+build=$PWD/build/release
+tavlin_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVLIN_TESTS=OFF -DTAVLIN_BENCHMARKS=OFF
 cmake --build "$build" --target microstage stagesim scan portmanager tavlin-maintenance-password
 
 demo=$PWD/build/demo

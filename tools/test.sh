@@ -3,15 +3,11 @@
 # then runs every test offscreen, including short runs of the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+. tools/configure.sh
 
 build=build/test
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
+tavlin_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTAVLIN_SANITIZE=ON -DTAVLIN_FUZZ=ON -DTAVLIN_BENCHMARKS=OFF
 cmake --build "$build"
 cd "$build"
