@@ -108,6 +108,10 @@ private Q_SLOTS:
         std::vector<qint64> replyNs;
         connect(form.USB, &TPortManagerRS232::OnSuccess, &form,
                 [&] { replyNs.push_back(clock.nsecsElapsed()); });
+        // When the delay ran out: the rest of a cycle is the exchange itself.
+        std::vector<qint64> sendNs;
+        connect(form.tCommsDelay, &QTimer::timeout, &form,
+                [&] { sendNs.push_back(clock.nsecsElapsed()); });
         int fails = 0;
         connect(form.USB, &TPortManagerRS232::OnFail, &form, [&] { ++fails; });
 
@@ -122,6 +126,14 @@ private Q_SLOTS:
         std::vector<double> cycles;
         for (size_t i = WarmUpCycles + 1; i < wanted; ++i)
             cycles.push_back((replyNs[i] - replyNs[i - 1]) / 1e6);
+        // Reply i answers the command sent at delay tick i - 1 (the first
+        // command goes out at the click, not at a tick).
+        double delaySum = 0;
+        double exchangeSum = 0;
+        for (size_t i = WarmUpCycles + 1; i < wanted; ++i) {
+            delaySum += (sendNs[i - 1] - replyNs[i - 1]) / 1e6;
+            exchangeSum += (replyNs[i] - sendNs[i - 1]) / 1e6;
+        }
         double sum = 0;
         for (const double c : cycles)
             sum += c;
@@ -131,14 +143,17 @@ private Q_SLOTS:
         const double excess = (mean / FloorMs - 1) * 100;
         qInfo().noquote() << QStringLiteral(
                                  "cycle over %1 replies: mean %2 ms, median %3 ms, min %4 ms, "
-                                 "max %5 ms; floor %6 ms; mean %7% over the floor (target 2%)")
+                                 "max %5 ms; floor %6 ms; mean %7% over the floor (target 2%); "
+                                 "of which delay %8 ms, exchange %9 ms")
                                  .arg(cycles.size())
                                  .arg(mean, 0, 'f', 2)
                                  .arg(median, 0, 'f', 2)
                                  .arg(cycles.front(), 0, 'f', 2)
                                  .arg(cycles.back(), 0, 'f', 2)
                                  .arg(FloorMs, 0, 'f', 3)
-                                 .arg(excess, 0, 'f', 2);
+                                 .arg(excess, 0, 'f', 2)
+                                 .arg(delaySum / double(cycles.size()), 0, 'f', 2)
+                                 .arg(exchangeSum / double(cycles.size()), 0, 'f', 2);
     }
 
     void replyHandler_data() {
