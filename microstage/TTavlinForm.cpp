@@ -238,6 +238,9 @@ void TTavlinForm::CreateWindowControls() {
 
     tCommsDelay = new QTimer(this);
     tCommsDelay->setInterval(150);
+    // A coarse timer may fire several milliseconds late on every cycle, which
+    // adds up in the poll cadence.
+    tCommsDelay->setTimerType(Qt::PreciseTimer);
     tShutdown = new QTimer(this);
     tShutdown->setInterval(5000);
 }

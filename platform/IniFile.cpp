@@ -259,7 +259,9 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly))
         fail();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // Flush before commit(): a failed flush inside commit() is not reported,
+    // and a full disk would leave an empty setup file behind.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         fail();
 }
 

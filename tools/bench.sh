@@ -2,12 +2,12 @@
 # Builds the benchmarks in release mode and runs each of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+. tools/configure.sh
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLIN_TESTS=OFF -DTAVLIN_BENCHMARKS=ON
+tavlin_configure "$build" -DCMAKE_BUILD_TYPE=Release -DTAVLIN_TESTS=OFF -DTAVLIN_BENCHMARKS=ON
 cmake --build "$build"
 for b in "$build"/benchmarks/bench_*; do
-    [ -x "$b" ] || continue
+    [ -f "$b" ] && [ -x "$b" ] || continue
     echo "== $(basename "$b")"
     QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$PWD/$build/xdg "$b" "$@"
 done

@@ -9,15 +9,10 @@
 # SOAK_POLL_MS=150 SOAK_PACING=1 runs at the program's real pace (about an hour).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+. tools/configure.sh
 
 build=build/soak
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-    -DTAVLIN_TESTS=ON -DTAVLIN_BENCHMARKS=OFF
+tavlin_configure "$build" -DCMAKE_BUILD_TYPE=Release -DTAVLIN_TESTS=ON -DTAVLIN_BENCHMARKS=OFF
 cmake --build "$build" --target tst_soak stagesim
 log="$build/soak.log"
 status=0

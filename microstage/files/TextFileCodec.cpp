@@ -144,7 +144,10 @@ bool WriteLines(const QString& path, const QStringList& lines, QString& error) {
         return false;
     }
     const QByteArray bytes = Encode(lines);
-    if (file.write(bytes) != bytes.size()) {
+    // QSaveFile keeps a small file in its buffer until commit(), and commit()
+    // does not report a failed flush: flush first, or a full disk would
+    // replace the old file with an empty one and call it a success.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         error = QStringLiteral("Cannot write %1: %2").arg(Native(path), file.errorString());
         file.cancelWriting();
         return false;

@@ -75,12 +75,8 @@ double cpuMs() {
 }
 
 // Qt 6.4's QSaveFile buffers a small file and writes it only when commit()
-// flushes; a failed flush there is not seen, the empty temporary file replaces
-// the good one, and commit() returns true. The writers must flush (or open the
-// file unbuffered) and check before they commit.
-const char QtBugNote[] = "a small file that cannot be written on a full disk replaces the good "
-                         "one with an empty file and reports success: the writer commits without "
-                         "checking QSaveFile's flush";
+// flushes, and a failed flush there is not seen: the full-disk cases below
+// cover small files on purpose.
 
 // How a folder is made unwritable.
 enum class Fault { FullDisk, ReadOnlyFolder, FolderIsAFile };
@@ -319,7 +315,6 @@ void TestFaults::savingFails() {
     const QByteArray kept = contentOf(keptPath(fault, data, QStringLiteral("Bracket.prj")));
     repairFolder(fault, data);
 
-    QEXPECT_FAIL("full disk, small project", QtBugNote, Abort);
     QVERIFY(!saved);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].contains(QStringLiteral("Bracket.prj")), qPrintable(errors[0]));
@@ -348,9 +343,7 @@ void TestFaults::tableFileOnFullDisk() {
         form_->btnSaveCoordinatesClick();
     }
     const QByteArray kept = contentOf(path);
-    QEXPECT_FAIL("", QtBugNote, Continue);
     QCOMPARE(kept, good);
-    QEXPECT_FAIL("", QtBugNote, Abort);
     QCOMPARE(prompts_.errors().size(), 1);
     QVERIFY2(prompts_.errors()[0].contains(QStringLiteral("points.txt")),
              qPrintable(prompts_.errors()[0]));
@@ -377,9 +370,7 @@ void TestFaults::setupFolderUnwritable() {
 
     QCOMPARE(form_->Calibration.AlphaX, 1.25f);
     QCOMPARE(form_->Calibration.ThetaZ, 0.5f);
-    QEXPECT_FAIL("full disk", QtBugNote, Continue);
     QCOMPARE(kept, good);
-    QEXPECT_FAIL("full disk", QtBugNote, Abort);
     QCOMPARE(prompts_.errors(),
              QStringList{QStringLiteral("Unable to write to ") + platform::setupFilePath()});
     QVERIFY(form_->btnSaveAlphaX->isEnabled());
