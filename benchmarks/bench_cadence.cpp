@@ -102,6 +102,10 @@ private Q_SLOTS:
     void pollingCycle() {
         QFETCH(bool, preciseTimer);
         TTavlinForm form(prompts_, sounds_);
+        // Shown as an operator sees it: a chart that was never laid out redraws
+        // everything on each marker move instead of its marker layer alone.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         if (preciseTimer)
             form.tCommsDelay->setTimerType(Qt::PreciseTimer);
         QElapsedTimer clock;
