@@ -23,10 +23,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -110,20 +112,31 @@ private Q_SLOTS:
             form.tCommsDelay->setTimerType(Qt::PreciseTimer);
         QElapsedTimer clock;
         std::vector<qint64> replyNs;
-        connect(form.USB, &TPortManagerRS232::OnSuccess, &form,
-                [&] { replyNs.push_back(clock.nsecsElapsed()); });
+        const size_t wanted = WarmUpCycles + MeasuredCycles + 1;
+        // A plain event loop, as the program runs: QTest's waiting helpers
+        // handle events only every 10 ms and would add that to each exchange.
+        QEventLoop loop;
+        connect(form.USB, &TPortManagerRS232::OnSuccess, &form, [&] {
+            replyNs.push_back(clock.nsecsElapsed());
+            if (replyNs.size() >= wanted)
+                loop.quit();
+        });
         // When the delay ran out: the rest of a cycle is the exchange itself.
         std::vector<qint64> sendNs;
         connect(form.tCommsDelay, &QTimer::timeout, &form,
                 [&] { sendNs.push_back(clock.nsecsElapsed()); });
         int fails = 0;
-        connect(form.USB, &TPortManagerRS232::OnFail, &form, [&] { ++fails; });
+        connect(form.USB, &TPortManagerRS232::OnFail, &form, [&] {
+            ++fails;
+            loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
 
         clock.start();
         form.sbOnLine->click();
-        const size_t wanted = WarmUpCycles + MeasuredCycles + 1;
-        QTRY_VERIFY_WITH_TIMEOUT(replyNs.size() >= wanted || fails > 0, 60000);
+        loop.exec();
         form.sbOnLine->click();
+        QVERIFY(replyNs.size() >= wanted);
         QCOMPARE(fails, 0);
         QVERIFY(prompts_.calls().isEmpty());
 
