@@ -1,67 +1,67 @@
 #include "platform/IniFile.h"
 
 #include "GlobalProcedures/NumberText.h"
+#include "platform/RegularFile.h"
+#include "platform/TextCodec.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
-// The text is handed over as UTF-8 already (see decodeText), so the parser needs
+// The text is handed over as UTF-8 already (see decodeSetupText), so the parser needs
 // no converter of its own.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
-#include <array>
+#include <optional>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-// Bytes 0x80-0x9F of Windows-1252; the other bytes are Latin-1.
-constexpr std::array<char16_t, 32> cp1252High = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
-QString fromWindows1252(const QByteArray& bytes) {
-    QString text;
-    text.reserve(bytes.size());
-    for (char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        text += (b >= 0x80 && b < 0xA0) ? QChar(cp1252High[b - 0x80]) : QChar(b);
-    }
-    return text;
-}
-
-// The file's text: files of the old Windows program are Windows-1252, which
-// is recognised by not being valid UTF-8. A signature is dropped, and a NUL
-// byte (which would end the parser's text early) reads as a blank.
-QString decodeText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = fromWindows1252(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    text.replace(QChar(0), u' ');
-    return text;
-}
+// Far above any real setup file (a few hundred bytes); anything larger is
+// not one and is read as an unreadable file.
+constexpr qint64 MaxSetupFileBytes = 1024 * 1024;
 
 enum class Load { Missing, Loaded, Unreadable };
 
-Load loadText(const QString& fileName, QString& text) {
-    QFile file(fileName);
-    if (!file.exists())
-        return Load::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return Load::Unreadable;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Load::Unreadable;
-    text = decodeText(bytes);
-    return Load::Loaded;
+struct TLoaded {
+    Load load = Load::Unreadable;
+    QByteArray bytes;
+    QString problem; // why an existing file cannot be used, for the write error
+};
+
+TLoaded loadBytes(const QString& fileName) {
+    TFileRead read = readRegularFile(fileName, MaxSetupFileBytes);
+    switch (read.outcome) {
+    case ReadOutcome::Read:
+        return {Load::Loaded, std::move(read.bytes), {}};
+    case ReadOutcome::Missing:
+        return {Load::Missing, {}, {}};
+    case ReadOutcome::NotRegular:
+        return {Load::Unreadable,
+                {},
+                notRegularReason() +
+                    QStringLiteral(". Remove it, so that the setup file can be made there.")};
+    case ReadOutcome::TooLarge:
+        return {Load::Unreadable,
+                {},
+                QStringLiteral("it is larger than %1, far more than a setup file holds. Check "
+                               "the file, or remove it.")
+                    .arg(sizeText(MaxSetupFileBytes))};
+    case ReadOutcome::Failed:
+        break;
+    }
+    return {Load::Unreadable, {}, read.error};
+}
+
+// The file's text (see TextCodec.h). A NUL byte, which would end the
+// parser's text early, reads as a blank.
+QString decodeSetupText(const QByteArray& bytes) {
+    QString text = decodeText(bytes);
+    text.replace(QChar(0), u' ');
+    return text;
 }
 
 // The writer edits the file's lines in place, as the profile functions do,
@@ -121,29 +121,13 @@ std::optional<QStringView> keyOf(QStringView line) {
     return trimmedBlanks(t.first(equals));
 }
 
-// Lines ended by CR LF, LF or a lone CR.
-QStringList splitLines(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            lines.append(text.sliced(start, i - start));
-            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < text.size())
-        lines.append(text.sliced(start));
-    return lines;
-}
-
 // The stored value, or nullopt when file, section or key is missing.
 std::optional<QString> readValue(const QString& fileName, const QString& section,
                                  const QString& ident) {
-    QString text;
-    if (loadText(fileName, text) != Load::Loaded)
+    const TLoaded loaded = loadBytes(fileName);
+    if (loaded.load != Load::Loaded)
         return std::nullopt;
+    const QString text = decodeSetupText(loaded.bytes);
     CSimpleIniA ini;
     ini.SetUnicode(true);
     ini.SetMultiKey(false);
@@ -166,42 +150,92 @@ std::optional<QString> readValue(const QString& fileName, const QString& section
     return QString::fromUtf8(value);
 }
 
-void setValue(QStringList& lines, const QString& section, const QString& ident,
+// One line of the file as it stands: its bytes and line end, which a write
+// keeps unless this is the line it changes, and its text for finding keys.
+struct TLine {
+    QByteArray bytes;
+    QByteArray end; // "\r\n", "\n", "\r", or empty for a last line without one
+    QString text;
+};
+
+// The lines of the file's bytes, split as splitLines splits the text: line
+// ends are single bytes in UTF-8 and in Windows-1252 alike, so the n-th line
+// of the bytes decodes to the n-th line of the text. A leading byte-order
+// mark goes into `head`.
+std::vector<TLine> fileLines(const QByteArray& bytes, QByteArray& head) {
+    const QByteArray bom("\xEF\xBB\xBF");
+    head = bytes.startsWith(bom) ? bom : QByteArray();
+    const QStringList texts = splitLines(decodeSetupText(bytes));
+    std::vector<TLine> lines;
+    lines.reserve(std::size_t(texts.size()));
+    qsizetype start = head.size();
+    const qsizetype n = bytes.size();
+    for (qsizetype i = start; i < n; ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        const qsizetype endLength = (bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
+        lines.push_back({bytes.sliced(start, i - start), bytes.sliced(i, endLength), {}});
+        i += endLength - 1;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.push_back({bytes.sliced(start), {}, {}});
+    for (std::size_t i = 0; i < lines.size() && qsizetype(i) < texts.size(); ++i)
+        lines[i].text = texts[qsizetype(i)];
+    return lines;
+}
+
+TLine newLine(const QString& text) {
+    return {text.toUtf8(), QByteArrayLiteral("\r\n"), text};
+}
+
+void setValue(std::vector<TLine>& lines, const QString& section, const QString& ident,
               const QString& value) {
     bool inSection = false;
     bool found = false;
-    qsizetype insertAt = -1; // after the first matching section's last key
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (const auto name = sectionOf(lines[i])) {
+    std::ptrdiff_t insertAt = -1; // after the first matching section's last key
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto at = std::ptrdiff_t(i);
+        if (const auto name = sectionOf(lines[i].text)) {
             inSection = sameName(*name, section);
             if (inSection && insertAt < 0)
-                insertAt = i + 1;
+                insertAt = at + 1;
             continue;
         }
         if (!inSection)
             continue;
-        const auto key = keyOf(lines[i]);
+        const auto key = keyOf(lines[i].text);
         if (!key)
             continue;
-        if (insertAt >= 0 && insertAt <= i && !found)
-            insertAt = i + 1;
+        if (insertAt >= 0 && insertAt <= at && !found)
+            insertAt = at + 1;
         // Every copy of the key is changed, so that whichever one a reader
-        // takes holds the new value.
+        // takes holds the new value. The line keeps its own line end.
         if (sameName(*key, ident)) {
-            lines[i] = key->toString() + u'=' + value;
+            const QString text = key->toString() + u'=' + value;
+            lines[i].bytes = text.toUtf8();
+            lines[i].text = text;
             found = true;
         }
     }
     if (found)
         return;
+    // A line is added after the last line: that one needs a line end now.
+    const auto endLastLine = [&lines] {
+        if (!lines.empty() && lines.back().end.isEmpty())
+            lines.back().end = QByteArrayLiteral("\r\n");
+    };
     if (insertAt >= 0) {
-        lines.insert(insertAt, ident + u'=' + value);
+        if (std::size_t(insertAt) == lines.size())
+            endLastLine();
+        lines.insert(lines.begin() + insertAt, newLine(ident + u'=' + value));
         return;
     }
-    if (!lines.isEmpty() && !trimmedBlanks(lines.last()).isEmpty())
-        lines.append(QString());
-    lines.append(u'[' + section + u']');
-    lines.append(ident + u'=' + value);
+    endLastLine();
+    if (!lines.empty() && !trimmedBlanks(lines.back().text).isEmpty())
+        lines.push_back(newLine(QString()));
+    lines.push_back(newLine(u'[' + section + u']'));
+    lines.push_back(newLine(ident + u'=' + value));
 }
 
 } // namespace
@@ -229,15 +263,17 @@ double TIniFile::ReadFloat(const QString& Section, const QString& Ident, double 
 }
 
 void TIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
-    const auto fail = [this] {
-        throw EIniFileError(
-            QString(QStringLiteral("Unable to write to ") + fileName_).toStdString());
+    const auto fail = [this](const QString& reason) {
+        QString message = QStringLiteral("Unable to write to ") + fileName_;
+        if (!reason.isEmpty())
+            message += QStringLiteral(": ") + reason;
+        throw EIniFileError(message.toStdString());
     };
-    QString text;
     // A file that exists but cannot be read must not be replaced by one
-    // holding only the new key.
-    if (loadText(fileName_, text) == Load::Unreadable)
-        fail();
+    // holding only the new key; nor may a device or a FIFO be replaced.
+    const TLoaded loaded = loadBytes(fileName_);
+    if (loaded.load == Load::Unreadable)
+        fail(loaded.problem);
     // A line break inside the value would start a line of its own in the
     // file; the value stays on its one line.
     QString value = Value;
@@ -245,24 +281,27 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
         if (c == u'\r' || c == u'\n')
             c = u' ';
     }
-    QStringList lines = splitLines(text);
-    setValue(lines, Section, Ident, trimmedBlanks(value).toString());
     QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
+    std::vector<TLine> lines = fileLines(loaded.bytes, bytes);
+    setValue(lines, Section, Ident, trimmedBlanks(value).toString());
+    for (const TLine& line : lines) {
+        bytes += line.bytes;
+        bytes += line.end;
     }
 
     const QFileInfo info(fileName_);
     if (!QDir().mkpath(info.absolutePath()))
-        fail();
+        fail({});
+    // Checked again just before the save: what stands there now is replaced.
+    if (!mayReplace(fileName_))
+        fail(notRegularReason());
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly))
-        fail();
+        fail({});
     // Flush before commit(): a failed flush inside commit() is not reported,
     // and a full disk would leave an empty setup file behind.
     if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-        fail();
+        fail({});
 }
 
 void TIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value) {

@@ -22,17 +22,21 @@ public:
     // does an empty value or one that does not convert for ReadInteger and
     // ReadFloat (ReadString gives the empty value itself, as the profile
     // functions do). Sections and keys are matched without regard to case.
-    // A file that is not valid UTF-8 is read as Windows-1252.
+    // The file is read as UTF-8, bytes that are not valid UTF-8 as
+    // Windows-1252 (platform/TextCodec.h). Only a regular file (or a link to
+    // one) of at most 1 MB is read; anything else reads as a missing file.
     QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
     int ReadInteger(const QString& Section, const QString& Ident, int Default) const;
     double ReadFloat(const QString& Section, const QString& Ident, double Default) const;
 
     // Writes one key and keeps every other line (sections, keys, comments,
-    // blank lines) as it was; a new key goes after the last key of its
-    // section, a new section at the end. The file (and its folder) is made
-    // when missing, written as UTF-8 with CR LF line ends, and replaced
-    // atomically. Throws EIniFileError("Unable to write to " + file name)
-    // when the file cannot be written, or exists but cannot be read.
+    // blank lines) byte for byte, line ends included; a new key goes after
+    // the last key of its section, a new section at the end. The written
+    // line is UTF-8, a new one ends with CR LF. The file (and its folder) is
+    // made when missing and replaced atomically. Throws
+    // EIniFileError("Unable to write to " + file name) when the file cannot
+    // be written or exists but cannot be read, with the reason appended when
+    // it is no regular file or too large to be a setup file.
     void WriteString(const QString& Section, const QString& Ident, const QString& Value);
     void WriteInteger(const QString& Section, const QString& Ident, int Value);
     void WriteFloat(const QString& Section, const QString& Ident, float Value);

@@ -4,29 +4,43 @@
 // valid UTF-8 are taken as Windows-1252 so that files written by the old
 // Windows program (one byte per character) load with their accents intact.
 
+#include "platform/TextCodec.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace TextFileCodec {
 
+// Far above the largest real table or project file (999 rows in each table
+// come to about 200 KB). A larger file is refused unread.
+inline constexpr qint64 MaxFileBytes = 8 * 1024 * 1024;
+
 // UTF-8 with a Windows-1252 fallback for every byte that does not belong to a
-// valid UTF-8 sequence. A leading byte-order mark is dropped.
-QString Decode(const QByteArray& bytes);
+// valid UTF-8 sequence (platform/TextCodec.h). A leading byte-order mark is
+// dropped.
+inline QString Decode(const QByteArray& bytes) {
+    return platform::decodeText(bytes);
+}
 
 // The lines of a text, split at CR LF, LF or a lone CR. A terminator at the
 // very end does not start another line, so an empty text has no lines.
-QStringList SplitLines(const QString& text);
+inline QStringList SplitLines(const QString& text) {
+    return platform::splitLines(text);
+}
 
 // Each line as UTF-8 followed by CR LF; no lines give no bytes.
 QByteArray Encode(const QStringList& lines);
 
-// Reads the whole file into lines. On failure returns false and puts a
-// message for the operator into `error`.
+// Reads the whole file into lines. Only a regular file (or a link to one) of
+// at most MaxFileBytes is read. On failure returns false and puts a message
+// for the operator into `error`.
 bool ReadLines(const QString& path, QStringList& lines, QString& error);
 
 // Writes the lines through a temporary file that replaces `path` only once it
-// is complete, so a failed save leaves an existing file as it was. On failure
+// is complete, so a failed save leaves an existing file as it was. Only a
+// regular file (or a link to one: its target) is replaced, never a device, a
+// FIFO or a folder. On failure
 // returns false and puts a message for the operator into `error`.
 bool WriteLines(const QString& path, const QStringList& lines, QString& error);
 

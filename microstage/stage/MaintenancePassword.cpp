@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -55,47 +56,8 @@ QString FormatRecord(int iterations, const QByteArray& salt, const QByteArray& k
 
 QByteArray DeriveKey(const QByteArray& password, const QByteArray& salt, int iterations,
                      int keyLength) {
-    // HMAC-SHA-256 written out over two reused hash objects: several times
-    // quicker than a fresh message authentication code per round.
-    constexpr qsizetype BlockSize = 64;
-    QByteArray key = password.size() > BlockSize
-                         ? QCryptographicHash::hash(password, QCryptographicHash::Sha256)
-                         : password;
-    key.resize(BlockSize, '\0');
-    QByteArray innerPad(BlockSize, Qt::Uninitialized);
-    QByteArray outerPad(BlockSize, Qt::Uninitialized);
-    for (qsizetype i = 0; i < BlockSize; ++i) {
-        innerPad[i] = char(key[i] ^ 0x36);
-        outerPad[i] = char(key[i] ^ 0x5c);
-    }
-    QCryptographicHash inner(QCryptographicHash::Sha256);
-    QCryptographicHash outer(QCryptographicHash::Sha256);
-    const auto hmac = [&](QByteArrayView first, QByteArrayView second, QByteArray& out) {
-        inner.reset();
-        inner.addData(innerPad);
-        inner.addData(first);
-        inner.addData(second);
-        outer.reset();
-        outer.addData(outerPad);
-        outer.addData(inner.resultView());
-        out = outer.resultView().toByteArray();
-    };
-
-    QByteArray derived;
-    QByteArray u;
-    for (quint32 block = 1; derived.size() < keyLength; ++block) {
-        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
-        hmac(salt, QByteArrayView(index, 4), u);
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            hmac(u, {}, u);
-            for (qsizetype j = 0; j < t.size(); ++j)
-                t[j] = char(t[j] ^ u[j]);
-        }
-        derived += t;
-    }
-    derived.truncate(keyLength);
-    return derived;
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt,
+                                              iterations, quint64(keyLength));
 }
 
 QString MakeRecord(QStringView password, int iterations) {

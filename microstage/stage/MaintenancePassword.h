@@ -15,7 +15,8 @@ namespace MaintenancePassword {
 // stay quick enough for typing.
 inline constexpr int DefaultIterations = 10000;
 
-// PBKDF2-HMAC-SHA-256 (RFC 8018) of a password's UTF-8 bytes.
+// PBKDF2-HMAC-SHA-256 (RFC 8018) of a password's UTF-8 bytes, by Qt Network's
+// QPasswordDigestor.
 QByteArray DeriveKey(const QByteArray& password, const QByteArray& salt, int iterations,
                      int keyLength = 32);
 

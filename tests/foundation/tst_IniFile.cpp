@@ -1,3 +1,4 @@
+#include "SpecialFiles.h"
 #include "platform/IniFile.h"
 
 #include <QtTest>
@@ -45,7 +46,12 @@ private Q_SLOTS:
     void writeCreatesFileAndFolder();
     void writeFailureNamesTheFile();
     void unreadableFileIsNotReplaced();
+    void readsWindows1252_data();
     void readsWindows1252();
+    void writeKeepsOtherLinesBytes_data();
+    void writeKeepsOtherLinesBytes();
+    void onlyRegularFilesAreUsed_data();
+    void onlyRegularFilesAreUsed();
     void floatsRoundTrip();
     void valueStaysOnItsLine();
     void arbitraryBytesAreSafe();
@@ -189,16 +195,101 @@ void TestIniFile::unreadableFileIsNotReplaced() {
     QCOMPARE(TIniFile(path()).ReadInteger(QStringLiteral("A"), QStringLiteral("k"), 42), 42);
 }
 
+void TestIniFile::readsWindows1252_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("expected");
+    // Written by the old program: one byte per character.
+    QTest::newRow("e acute, euro")
+        << QByteArray("Caf\xE9 \x80") << QStringView(u"Caf\u00e9 \u20ac").toString();
+    // The bytes the code page leaves undefined read as the control characters
+    // of the same value, as Windows reads them, and as the table files do.
+    QTest::newRow("undefined bytes") << QByteArray("\x81\x8D\x8F\x90\x9D")
+                                     << QStringView(u"\u0081\u008d\u008f\u0090\u009d").toString();
+    // One line of each: the old program's and this one's.
+    QTest::newRow("mixed with UTF-8")
+        << QByteArray("f\xFCr f\xC3\xBCr") << QStringView(u"f\u00fcr f\u00fcr").toString();
+}
+
 void TestIniFile::readsWindows1252() {
-    // Written by the old program: "é" and the euro sign as single bytes.
-    writeAll(path(), "[Notes]\r\nText=Caf\xE9 \x80\r\n[USB Comms]\r\nPort Number=3\r\n");
+    QFETCH(QByteArray, value);
+    QFETCH(QString, expected);
+    writeAll(path(), "[Notes]\r\nText=" + value + "\r\n");
+    QCOMPARE(TIniFile(path()).ReadString(QStringLiteral("Notes"), QStringLiteral("Text"), {}),
+             expected);
+}
+
+void TestIniFile::writeKeepsOtherLinesBytes_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("Windows-1252 comment")
+        << QByteArray("; f\xFCr die Messung\r\n[USB Comms]\r\nPort Number=3\r\n")
+        << QByteArray("; f\xFCr die Messung\r\n[USB Comms]\r\nPort Number=4\r\n");
+    QTest::newRow("undefined bytes")
+        << QByteArray("[Notes]\r\nText=\x81\x8D\x8F\x90\x9D\r\n[USB Comms]\r\nPort Number=3\r\n")
+        << QByteArray("[Notes]\r\nText=\x81\x8D\x8F\x90\x9D\r\n[USB Comms]\r\nPort Number=4\r\n");
+    QTest::newRow("line feeds only")
+        << QByteArray("[USB Comms]\n; \xE9\nPort Number=3\n\n[X]\ny=1\n")
+        << QByteArray("[USB Comms]\n; \xE9\nPort Number=4\n\n[X]\ny=1\n");
+    QTest::newRow("signature, lone CR") << QByteArray("\xEF\xBB\xBF[USB Comms]\rPort Number=3\r")
+                                        << QByteArray("\xEF\xBB\xBF[USB Comms]\rPort Number=4\r");
+    QTest::newRow("new key after a last line without its end")
+        << QByteArray("[USB Comms]\r\nBaud=9600")
+        << QByteArray("[USB Comms]\r\nBaud=9600\r\nPort Number=4\r\n");
+    QTest::newRow("new section")
+        << QByteArray("; \x80\n[A]\nk=\x9D")
+        << QByteArray("; \x80\n[A]\nk=\x9D\r\n\r\n[USB Comms]\r\nPort Number=4\r\n");
+}
+
+// Writing one key changes that line only: every other line keeps its bytes
+// and its line end, whatever code page wrote it.
+void TestIniFile::writeKeepsOtherLinesBytes() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    writeAll(path(), before);
+    TIniFile(path()).WriteInteger(QStringLiteral("USB Comms"), QStringLiteral("Port Number"), 4);
+    QCOMPARE(readAll(path()), after);
+}
+
+void TestIniFile::onlyRegularFilesAreUsed_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    const QString notRegular =
+        QStringLiteral(": it is not a regular file (a folder, a device or a pipe). Remove it, "
+                       "so that the setup file can be made there.");
+    QTest::newRow("fifo") << "fifo" << notRegular;
+    QTest::newRow("link to fifo") << "link to fifo" << notRegular;
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero" << notRegular;
+    QTest::newRow("larger than 1 MB")
+        << "large"
+        << ": it is larger than 1 MB, far more than a setup file holds. Check the file, or remove "
+           "it.";
+}
+
+// A FIFO would block the reader (and so the program's start) until something
+// writes to it, a device never ends: they read as an unreadable file, and a
+// write refuses to replace them.
+void TestIniFile::onlyRegularFilesAreUsed() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QByteArray large = "[USB Comms]\r\nPort Number=5\r\n" + QByteArray(1024 * 1024, ';');
+    if (kind == QLatin1String("large"))
+        writeAll(path(), large);
+    else
+        QVERIFY(SpecialFiles::make(kind, path()));
+
     TIniFile ini(path());
-    QCOMPARE(ini.ReadString(QStringLiteral("Notes"), QStringLiteral("Text"), {}),
-             QStringView(u"Caf\u00e9 \u20ac").toString());
-    ini.WriteInteger(QStringLiteral("USB Comms"), QStringLiteral("Port Number"), 4);
-    QCOMPARE(
-        readAll(path()),
-        QByteArray("[Notes]\r\nText=Caf\xC3\xA9 \xE2\x82\xAC\r\n[USB Comms]\r\nPort Number=4\r\n"));
+    QCOMPARE(ini.ReadInteger(QStringLiteral("USB Comms"), QStringLiteral("Port Number"), 99), 99);
+    try {
+        ini.WriteInteger(QStringLiteral("USB Comms"), QStringLiteral("Port Number"), 4);
+        QFAIL("no error raised");
+    } catch (const platform::EIniFileError& e) {
+        QCOMPARE(QString::fromStdString(e.what()),
+                 QStringLiteral("Unable to write to ") + path() + reason);
+    }
+    if (kind == QLatin1String("large"))
+        QCOMPARE(readAll(path()), large);
+    else
+        QVERIFY(SpecialFiles::stillSpecial(path()));
 }
 
 void TestIniFile::floatsRoundTrip() {

@@ -11,19 +11,29 @@ using namespace MaintenancePassword;
 class TestMaintenancePassword : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // RFC 7914's vectors for PBKDF2-HMAC-SHA-256; the longer key takes two blocks.
     void deriveKeyMatchesPublishedVectors_data() {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("salt");
         QTest::addColumn<int>("iterations");
         QTest::addColumn<QByteArray>("hex");
         QTest::newRow("1")
-            << 1 << QByteArray("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+            << QByteArray("password") << QByteArray("salt") << 1
+            << QByteArray("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
         QTest::newRow("4096")
-            << 4096
+            << QByteArray("password") << QByteArray("salt") << 4096
             << QByteArray("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+        QTest::newRow("64 bytes")
+            << QByteArray("passwd") << QByteArray("salt") << 1
+            << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                          "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
     }
     void deriveKeyMatchesPublishedVectors() {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, salt);
         QFETCH(int, iterations);
         QFETCH(QByteArray, hex);
-        QCOMPARE(DeriveKey("password", "salt", iterations).toHex(), hex);
+        QCOMPARE(DeriveKey(password, salt, iterations, int(hex.size() / 2)).toHex(), hex);
     }
 
     void shippedPassword_data() {

@@ -1,0 +1,29 @@
+#pragma once
+// The one text codec of both programs for files "in the system's 8-bit code
+// page": UTF-8, where every byte that does not belong to a valid UTF-8
+// sequence is taken as Windows-1252, so that files written by the old Windows
+// program (one byte per character) read with their accents intact, and files
+// that mix both read as well.
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F. The five bytes the
+// code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) give the control
+// character of the same value, as Windows itself converts them, so that no
+// byte is lost.
+QChar fromWindows1252(unsigned char byte);
+
+// UTF-8 with the Windows-1252 fallback above; a leading byte-order mark is
+// dropped.
+QString decodeText(const QByteArray& bytes);
+
+// The lines of a text, split at CR LF, LF or a lone CR. A terminator at the
+// very end does not start another line, so an empty text has no lines.
+QStringList splitLines(const QString& text);
+
+} // namespace platform
