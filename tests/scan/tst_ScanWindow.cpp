@@ -1,5 +1,6 @@
 // The scan against a scripted serial layer, with a short timer tick.
 
+#include "SpecialFiles.h"
 #include "TFakeSio.h"
 #include "TRecordingScanPrompts.h"
 #include "platform/IniFile.h"
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void notFoundEnd_data();
     void notFoundEnd();
     void closingDuringScanClosesPortUnderTest();
+    void setupFileThatCannotBeWritten_data();
     void setupFileThatCannotBeWritten();
     void replyBufferOverflow();
 
@@ -203,15 +205,30 @@ void TestScanWindow::closingDuringScanClosesPortUnderTest() {
     QVERIFY(prompts->boxes.isEmpty());
 }
 
+void TestScanWindow::setupFileThatCannotBeWritten_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder";
+    // A FIFO blocked scan after "PORT 2 found"; a save would have replaced it.
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("link to fifo") << "link to fifo";
+}
+
 void TestScanWindow::setupFileThatCannotBeWritten() {
-    // A folder where the file should be: the write fails whoever we are.
-    QVERIFY(QDir().mkpath(platform::setupFilePath()));
+    QFETCH(QString, kind);
+    // Something other than a file where the file should be: the write fails
+    // whoever we are, and leaves it as it was.
+    QVERIFY(QDir().mkpath(platform::setupDirectory()));
+    QVERIFY(SpecialFiles::make(kind, platform::setupFilePath()));
     sio->scripts[2] = {0, {}, {"BIR\r"}};
     form->ButtonScanClick();
-    QTRY_COMPARE(prompts->errors, QStringList{"Unable to write to " + platform::setupFilePath()});
+    QTRY_COMPARE(prompts->errors,
+                 QStringList{"Unable to write to " + platform::setupFilePath() +
+                             ": it is not a regular file (a folder, a device or a pipe). Remove "
+                             "it, so that the setup file can be made there."});
     QCOMPARE(prompts->boxes, QStringList{"FOUND!: PORT 2 found"});
     QVERIFY(!form->Timer1->isActive());
     QVERIFY(!form->ButtonScan->isEnabled());
+    QVERIFY(SpecialFiles::stillSpecial(platform::setupFilePath()));
 }
 
 // A reply longer than the buffer without a carriage return stays inside the
