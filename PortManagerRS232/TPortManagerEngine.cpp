@@ -60,7 +60,7 @@ TPortManagerEngine::TPortManagerEngine(std::unique_ptr<ISerialPort> port, QObjec
     , m_transmitEndSequence(QChar(13))
     , m_receiveEndSequence(QChar(13)) {
     // Reserved once so that collecting characters never allocates.
-    m_receiveBuffer.reserve(MaxReceiveBuffer);
+    m_receiveBuffer.reserve(ReservedReceiveBuffer);
     m_transmitTimer.setInterval(m_tTimeout);
     m_receiveTimer.setInterval(m_rTimeout);
     connect(&m_transmitTimer, &QTimer::timeout, this, &TPortManagerEngine::TransmitTimerTick);
@@ -184,13 +184,27 @@ void TPortManagerEngine::ShowCounter(TArrow which, quint16 value) {
 void TPortManagerEngine::SetCommand(const QString& value) {
     if (m_busy)
         return;
+    StartTransaction(value, 0);
+}
+
+void TPortManagerEngine::SendTestCommand(const QString& text) {
+    if (!m_port->IsOpen())
+        SetPortOpen(true);
+    if (m_busy)
+        return;
+    m_panel->SetArrowColour(TArrow::Transmit, PanelColours::Grey);
+    m_panel->SetArrowColour(TArrow::Receive, PanelColours::Grey);
+    StartTransaction(text, 1);
+}
+
+void TPortManagerEngine::StartTransaction(const QString& command, quint16 firstAttempt) {
     SetBusy(true);
-    m_transmitAttempt = 0;
+    m_transmitAttempt = firstAttempt;
     m_receiveAttempt = 1;
     ShowCounter(TArrow::Transmit, 1);
     ShowCounter(TArrow::Receive, 1);
     SetErrorText({});
-    m_command = value;
+    m_command = command;
     try {
         TransmitStep();
     } catch (...) {
@@ -207,23 +221,6 @@ void TPortManagerEngine::SetCommand(const QString& value) {
         SetErrorText(QString::fromLatin1(failureLook(TTransmitFailure::BufferTooSmall).text));
         FinalTransmitFailure();
     }
-}
-
-void TPortManagerEngine::SendTestCommand(const QString& text) {
-    if (!m_port->IsOpen())
-        SetPortOpen(true);
-    if (m_busy)
-        return;
-    SetBusy(true);
-    m_transmitAttempt = 1;
-    m_receiveAttempt = 1;
-    ShowCounter(TArrow::Transmit, 1);
-    ShowCounter(TArrow::Receive, 1);
-    SetErrorText({});
-    m_command = text;
-    m_panel->SetArrowColour(TArrow::Transmit, PanelColours::Grey);
-    m_panel->SetArrowColour(TArrow::Receive, PanelColours::Grey);
-    TransmitStep();
 }
 
 void TPortManagerEngine::TransmitStep() {
@@ -252,6 +249,7 @@ void TPortManagerEngine::TransmitStep() {
     // What arrived before this command cannot be its reply.
     m_receiveBuffer.truncate(0);
     m_endSequencesReceived = 0;
+    m_overflowed = false;
     m_port->DiscardInput();
     m_transmitTimer.stop();
     m_transmitAttempt = 0;
@@ -352,12 +350,17 @@ void TPortManagerEngine::CharactersAvailable(qint64 count) {
         if (!m_receiveEndSequence.isEmpty() && m_receiveBuffer.endsWith(m_receiveEndSequence))
             ++m_endSequencesReceived;
         if (m_endSequencesReceived == m_numberOfReceiveEndSequences) {
-            ReplyComplete();
-        } else if (m_receiveBuffer.size() >= MaxReceiveBuffer) {
-            // Keep only what could still be the start of an end sequence.
-            const qsizetype keep = qMin(m_receiveEndSequence.size() - 1, MaxReceiveBuffer / 2);
-            m_receiveBuffer.remove(0, m_receiveBuffer.size() - qMax<qsizetype>(keep, 0));
-            m_endSequencesReceived = 0;
+            if (m_overflowed)
+                ReplyOverflowed();
+            else
+                ReplyComplete();
+        } else if (m_receiveBuffer.size() >= MaxReceiveBuffer || m_overflowed) {
+            // Too long to be a reply. Keep only what could still be the start
+            // of an end sequence, and go on counting them to find its end.
+            m_overflowed = true;
+            const qsizetype keep = qMax<qsizetype>(m_receiveEndSequence.size() - 1, 0);
+            if (m_receiveBuffer.size() > keep)
+                m_receiveBuffer.remove(0, m_receiveBuffer.size() - keep);
         }
     }
 }
@@ -373,4 +376,19 @@ void TPortManagerEngine::ReplyComplete() {
     SetBusy(false);
     SetErrorText({});
     Q_EMIT OnSuccess();
+}
+
+void TPortManagerEngine::ReplyOverflowed() {
+    // Only a part of the reply is left: a failed exchange, never a success.
+    m_receiveTimer.stop();
+    m_receiveBuffer.truncate(0);
+    m_endSequencesReceived = 0;
+    m_overflowed = false;
+    m_panel->SetArrowColour(TArrow::Receive, PanelColours::Red);
+    m_panel->ShowReply({});
+    m_reply.clear();
+    SetErrorText(OverflowText);
+    m_failText = m_errorText;
+    SetBusy(false);
+    Q_EMIT OnFail();
 }

@@ -17,10 +17,15 @@ public:
     // Failure kinds of the transmit step.
     enum class TTransmitFailure { BlockFail, BufferTooSmall, BadHandle, DsrDown };
 
-    // Received text beyond this many characters without a complete reply is
-    // dropped (all but a possible partial end sequence), so that a line that
-    // never ends cannot grow the buffer without bound.
-    static constexpr qsizetype MaxReceiveBuffer = 4096;
+    // A reply longer than this many characters (end sequences included) is
+    // never taken as a reply: what overflows is dropped up to the reply's end,
+    // and the exchange fails with OverflowText. Far above any real reply, and
+    // still a bound, so that a line that never ends cannot grow the buffer
+    // without limit.
+    static constexpr qsizetype MaxReceiveBuffer = 1 << 20;
+    // What the receive buffer holds without allocating: any real reply.
+    static constexpr qsizetype ReservedReceiveBuffer = 4096;
+    static inline const QString OverflowText = QStringLiteral("R: Overflow");
 
     // Without a port the engine talks to the real serial port.
     explicit TPortManagerEngine(std::unique_ptr<ISerialPort> port = nullptr,
@@ -102,6 +107,7 @@ Q_SIGNALS:
     void UnhandledError(const QString& message);
 
 private:
+    void StartTransaction(const QString& command, quint16 firstAttempt);
     void TransmitStep();
     void TransmitFailure(TTransmitFailure kind);
     void FinalTransmitFailure();
@@ -109,6 +115,7 @@ private:
     void ReceiveTimeout();
     void CharactersAvailable(qint64 count);
     void ReplyComplete();
+    void ReplyOverflowed();
     void ConnectPort();
     void ApplyLineSettings();
     void SetBusy(bool busy);
@@ -147,4 +154,7 @@ private:
     // number of end sequences in it, kept up to date one character at a time.
     QString m_receiveBuffer;
     qint32 m_endSequencesReceived = 0;
+    // The reply being received outgrew MaxReceiveBuffer: its characters are
+    // dropped until its end, which fails the exchange.
+    bool m_overflowed = false;
 };

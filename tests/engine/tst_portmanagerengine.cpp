@@ -62,7 +62,10 @@ private Q_SLOTS:
     void endlessBlockFail();
     void unmappedSendErrorReachesTheWriter();
     void openFailureReachesTheWriter();
+    void noRoomForTheFirstFrame_data();
     void noRoomForTheFirstFrame();
+    void longReplies_data();
+    void longReplies();
     void linkLost();
     void errorsOfTimerStepsAreReported();
     void sendTestCommand();
@@ -529,19 +532,88 @@ void TestPortManagerEngine::openFailureReachesTheWriter() {
     QCOMPARE(rig.port->Sent(), QList<QByteArray>{"BR00\r"});
 }
 
+void TestPortManagerEngine::noRoomForTheFirstFrame_data() {
+    QTest::addColumn<bool>("viaSendButton");
+    QTest::newRow("written command") << false;
+    QTest::newRow("panel's Send button") << true;
+}
+
 void TestPortManagerEngine::noRoomForTheFirstFrame() {
+    // A frame that can never go out must end the transaction, whichever path
+    // started it; otherwise the component stays Busy for good.
+    QFETCH(bool, viaSendButton);
     TRig rig;
     rig.port->SetOutBuffFree(4);
-    rig.engine.SetCommand(QStringLiteral("BR00"));
+    if (viaSendButton)
+        rig.engine.SendTestCommand(QStringLiteral("BR00"));
+    else
+        rig.engine.SetCommand(QStringLiteral("BR00"));
     QCOMPARE(rig.fail.count(), 1);
     QCOMPARE(rig.engine.FailText(), QStringLiteral("T: Buffer Size"));
     QVERIFY(!rig.engine.Busy());
+    QCOMPARE(rig.panel.busyStates.last(), false);
     QVERIFY(rig.port->Sent().isEmpty());
     QVERIFY(!rig.engine.TransmitTimerActive() && !rig.engine.ReceiveTimerActive());
 
     // Room again: the next command goes out.
     rig.port->SetOutBuffFree(5);
     rig.engine.SetCommand(QStringLiteral("BR00"));
+    QCOMPARE(rig.port->Sent(), QList<QByteArray>{"BR00\r"});
+}
+
+void TestPortManagerEngine::longReplies_data() {
+    QTest::addColumn<int>("wanted");
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QString>("reply"); // empty: the exchange fails as overflowed
+
+    constexpr qsizetype max = TPortManagerEngine::MaxReceiveBuffer;
+    const QByteArray cr("\r");
+    QTest::newRow("4096 characters") << 1 << QByteArray(4096, 'x') + cr << QString(4096, 'x');
+    QTest::newRow("5000 characters") << 1 << QByteArray(5000, 'x') + cr << QString(5000, 'x');
+    QTest::newRow("two lines of 3000")
+        << 2 << QByteArray(3000, 'a') + cr + QByteArray(3000, 'b') + cr
+        << QString(3000, 'a') + QString(3000, 'b');
+    QTest::newRow("the longest reply")
+        << 1 << QByteArray(max - 1, 'x') + cr << QString(max - 1, 'x');
+    QTest::newRow("one character too many") << 1 << QByteArray(max, 'x') + cr << QString();
+    QTest::newRow("overflow in the first of two lines")
+        << 2 << QByteArray(max + 10, 'a') + cr + QByteArray(20, 'b') + cr << QString();
+    QTest::newRow("overflow in the second of two lines")
+        << 2 << QByteArray(20, 'a') + cr + QByteArray(max, 'b') + cr << QString();
+}
+
+void TestPortManagerEngine::longReplies() {
+    // A reply cut by the receive bound must never reach OnSuccess; anything
+    // up to the bound is a reply like any other.
+    QFETCH(int, wanted);
+    QFETCH(QByteArray, received);
+    QFETCH(QString, reply);
+
+    TRig rig;
+    rig.engine.SetNumberOfReceiveEndSequences(wanted);
+    rig.engine.SetCommand(QStringLiteral("BR00"));
+    rig.port->DeliverInPieces(received, {1, 4095, 70000});
+    QVERIFY(!rig.engine.Busy());
+    QVERIFY(!rig.engine.ReceiveTimerActive());
+    if (reply.isEmpty()) {
+        QCOMPARE(rig.success.count(), 0);
+        QCOMPARE(rig.fail.count(), 1);
+        QCOMPARE(rig.engine.FailText(), TPortManagerEngine::OverflowText);
+        QCOMPARE(rig.panel.errors.last(), TPortManagerEngine::OverflowText);
+        QCOMPARE(rig.panel.receiveArrow, PanelColours::Red);
+        QVERIFY(rig.engine.Reply().isEmpty());
+    } else {
+        QCOMPARE(rig.fail.count(), 0);
+        QCOMPARE(rig.replies, QStringList{reply});
+    }
+    QVERIFY(rig.engine.ReceiveBufferSize() <= TPortManagerEngine::ReservedReceiveBuffer);
+
+    // The next exchange starts clean.
+    rig.port->ClearSent();
+    rig.engine.SetNumberOfReceiveEndSequences(1);
+    rig.engine.SetCommand(QStringLiteral("BR00"));
+    rig.port->Deliver("BR 000001 000002 0000030\r");
+    QCOMPARE(rig.engine.Reply(), QStringLiteral("BR 000001 000002 0000030"));
     QCOMPARE(rig.port->Sent(), QList<QByteArray>{"BR00\r"});
 }
 
