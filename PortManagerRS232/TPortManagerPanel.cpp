@@ -78,6 +78,13 @@ QLineEdit* makeEdit(QWidget& parent, const QRect& place, bool readOnly) {
     return edit;
 }
 
+// A box too narrow for its text shows the text's start (a command's letters),
+// not its end.
+void showFromStart(QLineEdit* box, const QString& text) {
+    box->setText(text);
+    box->setCursorPosition(0);
+}
+
 QString settingValue(const TPortManagerEngine& engine, TSetting setting) {
     switch (setting) {
     case TSetting::PortNumber:
@@ -131,10 +138,15 @@ TPortManagerPanel::TPortManagerPanel(QWidget& surface, TPortManagerEngine& engin
     settingsGrid->horizontalHeader()->setMinimumSectionSize(1);
     settingsGrid->horizontalHeader()->setDefaultSectionSize(GridColumnWidth);
     settingsGrid->verticalHeader()->setMinimumSectionSize(1);
-    settingsGrid->verticalHeader()->setDefaultSectionSize(GridRowHeight);
+    // A section holds its cell and one grid line; inside a two-pixel sunken
+    // border, six rows of 13 plus their lines fill the grid exactly.
+    settingsGrid->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    settingsGrid->setLineWidth(2);
+    settingsGrid->verticalHeader()->setDefaultSectionSize(GridRowHeight + 1);
     settingsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     settingsGrid->verticalScrollBar()->setTracking(true);
     settingsGrid->setShowGrid(true);
+    settingsGrid->setTextElideMode(Qt::ElideNone);
     // Display only: no cell can be selected, edited or focused.
     settingsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     settingsGrid->setSelectionMode(QAbstractItemView::NoSelection);
@@ -271,15 +283,15 @@ void TPortManagerPanel::ShowReceiveCounter(const QString& text) {
 }
 
 void TPortManagerPanel::ShowCommand(const QString& text) {
-    commandBox->setText(text);
+    showFromStart(commandBox, text);
 }
 
 void TPortManagerPanel::ShowReply(const QString& text) {
-    replyBox->setText(text);
+    showFromStart(replyBox, text);
 }
 
 void TPortManagerPanel::ShowError(const QString& text) {
-    errorBox->setText(text);
+    showFromStart(errorBox, text);
 }
 
 void TPortManagerPanel::ShowSetting(TSetting setting) {

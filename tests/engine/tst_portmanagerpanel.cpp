@@ -44,6 +44,10 @@ private Q_SLOTS:
     void sendWhileBusy();
     void sendFailureIsReported();
     void gridClickSelectsNothing();
+    void sendWithoutRoomEndsReady();
+    void longTextsShowTheirStart_data();
+    void longTextsShowTheirStart();
+    void gridShowsSixWholeRows();
 };
 
 void TestPortManagerPanel::freshComponent() {
@@ -191,6 +195,71 @@ void TestPortManagerPanel::gridClickSelectsNothing() {
     QVERIFY(!grid->isPersistentEditorOpen(grid->item(1, 1)));
     QVERIFY(!grid->findChild<QLineEdit*>());
     QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("9600"));
+}
+
+void TestPortManagerPanel::sendWithoutRoomEndsReady() {
+    // A test command longer than the output buffer: the panel must not stay
+    // "Busy", and a later command must still go out.
+    TComponent c;
+    QSignalSpy fail(&c.component, &TPortManagerRS232::OnFail);
+    c.port->SetOutBuffFree(4);
+    c.panel.testCommandBox->setText(QStringLiteral("BR00"));
+    QTest::mouseClick(c.panel.sendButton, Qt::LeftButton);
+    QCOMPARE(fail.count(), 1);
+    QCOMPARE(c.panel.stateIndicator->text(), QStringLiteral("Ready"));
+    QCOMPARE(c.panel.errorBox->text(), QStringLiteral("T: Buffer Size"));
+    c.port->SetOutBuffFree(100);
+    QTest::mouseClick(c.panel.sendButton, Qt::LeftButton);
+    QCOMPARE(c.port->Sent(), QList<QByteArray>{"BR00\r"});
+}
+
+void TestPortManagerPanel::longTextsShowTheirStart_data() {
+    QTest::addColumn<int>("box"); // 0 command, 1 reply, 2 error
+    QTest::newRow("command") << 0;
+    QTest::newRow("reply") << 1;
+    QTest::newRow("error") << 2;
+}
+
+void TestPortManagerPanel::longTextsShowTheirStart() {
+    QFETCH(int, box);
+    TComponent c;
+    c.component.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c.component));
+    const QString text = QStringLiteral("BR 012345 -002500 0008000 0123456789 0123456789");
+    QLineEdit* const boxes[] = {c.panel.commandBox, c.panel.replyBox, c.panel.errorBox};
+    QLineEdit* edit = boxes[box];
+    QVERIFY(edit->fontMetrics().horizontalAdvance(text) > edit->width());
+    if (box == 0)
+        c.panel.ShowCommand(text);
+    else if (box == 1)
+        c.panel.ShowReply(text);
+    else
+        c.panel.ShowError(text);
+    QCOMPARE(edit->text(), text);
+    // Scrolled to the start: the "BR" is what the operator sees.
+    QCOMPARE(edit->cursorPosition(), 0);
+    const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(cursor.left() < edit->width() / 4, qPrintable(QString::number(cursor.left())));
+}
+
+void TestPortManagerPanel::gridShowsSixWholeRows() {
+    TComponent c;
+    c.component.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c.component));
+    QTableWidget* grid = c.panel.settingsGrid;
+    const int inside = grid->viewport()->height();
+    int whole = 0;
+    int cut = 0;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const int top = grid->rowViewportPosition(row);
+        const int bottom = top + grid->rowHeight(row);
+        if (bottom <= inside)
+            ++whole;
+        else if (top < inside)
+            ++cut;
+    }
+    QCOMPARE(whole, 6);
+    QCOMPARE(cut, 0);
 }
 
 QTEST_MAIN(TestPortManagerPanel)
