@@ -1,15 +1,11 @@
 #include "microstage/measure/Geometry.h"
 
-#include "GlobalProcedures/GlobalProcedures.h"
 #include "GlobalProcedures/NumberText.h"
 
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace {
-
-constexpr double Tolerance = 0.000001;
 
 // The three coordinates of a picked point as single-precision numbers.
 bool ParsePoint(const PickedPoint& point, float out[3]) {
@@ -30,26 +26,25 @@ void Calibrate(const TCalibrate& calibrate, float p[3]) {
 
 } // namespace
 
-bool CosineInRange(float x) {
-    // Comparisons with NaN are false, so a value that is not a number fails.
-    return x > -0.999999f && x < 0.999999f;
-}
-
 float VertexAngle(const float p1[3], const float p2[3], const float p3[3]) {
-    const auto d = static_cast<float>(
-        VertexDotProduct(p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], p3[0], p3[1], p3[2]));
-    const auto l1 = static_cast<float>(PointDistance(p1[0], p1[1], p1[2], p2[0], p2[1], p2[2]));
-    const auto l3 = static_cast<float>(PointDistance(p3[0], p3[1], p3[2], p2[0], p2[1], p2[2]));
-    const double lengths = static_cast<double>(l1) * static_cast<double>(l3);
-    // An arm of zero length has no direction: the cosine is not a number.
-    const double k = lengths == 0 ? std::numeric_limits<double>::quiet_NaN() : d / lengths;
-    if (CosineInRange(static_cast<float>(k)))
-        return static_cast<float>(std::acos(k) * 180.0 / std::numbers::pi);
-    if (std::abs(k - 1) < Tolerance)
-        return 0.0f;
-    if (std::abs(k + 1) < Tolerance)
-        return 180.0f;
-    return UndeterminedAngle;
+    // Double precision from the arms on, and the angle from the sine and the
+    // cosine together: acos of the cosine alone loses every angle within a
+    // tenth of a degree of 0 or 180 to rounding.
+    double u[3];
+    double v[3];
+    for (int i = 0; i < 3; ++i) {
+        u[i] = double(p1[i]) - double(p2[i]);
+        v[i] = double(p3[i]) - double(p2[i]);
+    }
+    // An arm of zero length has no direction.
+    if ((u[0] == 0 && u[1] == 0 && u[2] == 0) || (v[0] == 0 && v[1] == 0 && v[2] == 0))
+        return UndeterminedAngle;
+    const double cross =
+        std::hypot(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]);
+    const double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    const double degrees = std::atan2(cross, dot) * 180.0 / std::numbers::pi;
+    // A coordinate too large for its arm to be measured gives no number.
+    return std::isfinite(degrees) ? static_cast<float>(degrees) : UndeterminedAngle;
 }
 
 bool ComputeDistance(TDistancePicks& picks, const TCalibrate& calibrate) {

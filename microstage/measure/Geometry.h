@@ -48,12 +48,9 @@ inline constexpr float UndeterminedAngle = 999.0f;
 inline constexpr float UndeterminedLimit = 900.0f;
 inline const QString UndeterminedText = QStringLiteral("***.***");
 
-// True when -0.999999 < x < 0.999999; false for a value that is not a number.
-bool CosineInRange(float x);
-
-// The angle at p2 between the arms towards p1 and p3, in degrees: 0 or 180
-// for arms that are (within 0.000001 of) parallel, UndeterminedAngle for an
-// arm of zero length.
+// The angle at p2 between the arms towards p1 and p3, in degrees (0 to 180),
+// computed in double precision as atan2(|u x v|, u . v) of the arms u and v;
+// UndeterminedAngle for an arm of zero length.
 float VertexAngle(const float p1[3], const float p2[3], const float p3[3]);
 
 // Parses the picked texts and fills the result fields. When a text is not a

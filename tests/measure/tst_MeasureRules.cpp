@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -39,8 +40,8 @@ private Q_SLOTS:
     void distance();
     void angles_data();
     void angles();
-    void cosineInRange_data();
-    void cosineInRange();
+    void anglePrecision_data();
+    void anglePrecision();
     void textThatIsNotANumber();
     void calibrationIsAppliedToEachPoint();
     void angleSlotsFillInOrder();
@@ -114,21 +115,75 @@ void TestMeasureRules::angles() {
     QCOMPARE(RowTexts(table, 1), (QStringList{"1", "2", "3"} + expected));
 }
 
-void TestMeasureRules::cosineInRange_data() {
-    QTest::addColumn<float>("x");
-    QTest::addColumn<bool>("inRange");
-    QTest::newRow("zero") << 0.0f << true;
-    QTest::newRow("just inside") << 0.999998f << true;
-    QTest::newRow("upper bound") << 0.999999f << false;
-    QTest::newRow("lower bound") << -0.999999f << false;
-    QTest::newRow("one") << 1.0f << false;
-    QTest::newRow("not a number") << std::nanf("") << false;
+void TestMeasureRules::anglePrecision_data() {
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<double>("arm"); // mm
+    QTest::addColumn<int>("plane");  // 0 X-Y, 1 X-Z, 2 Y-Z, 3 oblique
+    for (const double degrees :
+         {0.001, 0.057, 0.5, 1.0, 45.0, 90.0, 135.0, 179.0, 179.5, 179.943, 179.999}) {
+        for (int plane = 0; plane < 4; ++plane) {
+            const double arm = plane == 3 ? 7.5 : 50.0;
+            QTest::addRow("%.3f deg, plane %d", degrees, plane) << degrees << arm << plane;
+        }
+    }
 }
 
-void TestMeasureRules::cosineInRange() {
-    QFETCH(float, x);
-    QFETCH(bool, inRange);
-    QCOMPARE(CosineInRange(x), inRange);
+void TestMeasureRules::anglePrecision() {
+    // Angles near 0 and 180 degrees must show at the three decimals of the
+    // table, not snap to 0.000 or 180.000.
+    QFETCH(double, degrees);
+    QFETCH(double, arm);
+    QFETCH(int, plane);
+
+    // Two unit vectors spanning the plane, and a vertex away from the origin.
+    const double r = 1 / std::sqrt(2.0);
+    const double spans[4][2][3] = {{{1, 0, 0}, {0, 1, 0}},
+                                   {{1, 0, 0}, {0, 0, 1}},
+                                   {{0, 1, 0}, {0, 0, 1}},
+                                   {{r, r, 0}, {0, 0, 1}}};
+    const auto& [e1, e2] = spans[plane];
+    const double vertex[3] = {12.5, -37.25, 4.75};
+    const double angle = degrees * std::numbers::pi / 180;
+    double p[3][3];
+    for (int i = 0; i < 3; ++i) {
+        p[0][i] = vertex[i] + arm * e1[i];
+        p[1][i] = vertex[i];
+        p[2][i] = vertex[i] + arm * (std::cos(angle) * e1[i] + std::sin(angle) * e2[i]);
+    }
+    TAnglePicks picks;
+    PickedPoint* places[3] = {&picks.First, &picks.Second, &picks.Third};
+    for (int k = 0; k < 3; ++k)
+        *places[k] = Point(QString::number(k + 1), QString::number(p[k][0], 'g', 12),
+                           QString::number(p[k][1], 'g', 12), QString::number(p[k][2], 'g', 12));
+    QVERIFY(ComputeAngles(picks));
+
+    // Independently: Kahan's half-angle form in long double, from the points
+    // as the program reads them (single precision).
+    long double u[3], v[3];
+    for (int i = 0; i < 3; ++i) {
+        u[i] = static_cast<float>(p[0][i]) - static_cast<long double>(static_cast<float>(p[1][i]));
+        v[i] = static_cast<float>(p[2][i]) - static_cast<long double>(static_cast<float>(p[1][i]));
+    }
+    const auto norm = [](const long double* w) {
+        return std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    };
+    long double a[3], b[3];
+    for (int i = 0; i < 3; ++i) {
+        a[i] = norm(v) * u[i] - norm(u) * v[i];
+        b[i] = norm(v) * u[i] + norm(u) * v[i];
+    }
+    const double expected =
+        double(2 * std::atan2(norm(a), norm(b)) * 180 / std::numbers::pi_v<long double>);
+
+    const float planAngles[3] = {picks.ThetaXY, picks.ThetaXZ, picks.ThetaYZ};
+    const float computed[2] = {picks.Theta3D, plane < 3 ? planAngles[plane] : picks.Theta3D};
+    for (const float theta : computed) {
+        QVERIFY2(
+            std::abs(theta - expected) < 2e-5,
+            qPrintable(
+                QStringLiteral("%1 against %2").arg(theta, 0, 'f', 6).arg(expected, 0, 'f', 6)));
+        QCOMPARE(AngleText(theta), QString::number(degrees, 'f', 3));
+    }
 }
 
 void TestMeasureRules::textThatIsNotANumber() {
