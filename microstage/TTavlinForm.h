@@ -235,6 +235,9 @@ public:
     void CreateFileControls();
     // Writes the project file; true when it was written completely.
     bool SaveProject();
+    // "Clear": views, tables and point counter, after "Save current data?"
+    // when the tables hold unsaved data.
+    void btnClearClick();
     void btnNewClick();
     void btnLoadAllClick();
     void btnSaveAllClick();

@@ -119,6 +119,7 @@ void TTavlinForm::CreateFileControls() {
             break;
     }
 
+    connect(btnClear, &QPushButton::clicked, this, &TTavlinForm::btnClearClick);
     connect(btnNew, &QPushButton::clicked, this, &TTavlinForm::btnNewClick);
     connect(btnLoadAll, &QPushButton::clicked, this, &TTavlinForm::btnLoadAllClick);
     connect(btnSaveAll, &QPushButton::clicked, this, &TTavlinForm::btnSaveAllClick);
@@ -134,6 +135,10 @@ void TTavlinForm::CreateFileControls() {
 
 bool TTavlinForm::SaveProject() {
     return Files->Operations().SaveProject();
+}
+
+void TTavlinForm::btnClearClick() {
+    Files->Operations().ClearAll();
 }
 
 void TTavlinForm::btnNewClick() {

@@ -23,8 +23,6 @@ void TTavlinForm::CreateViewControls() {
     };
     for (QToolButton* button : {sbXYView, sbXZView, sbYZView, sb3DView})
         connect(button, &QToolButton::clicked, views, HandleGraphView);
-    // "Clear" empties series and tables at once, without a question (btnClearClick).
-    connect(btnClear, &QPushButton::clicked, this, [this] { ClearAll(); });
     // The charts' first place; every later size change runs the layout again.
     FormResize();
 }

@@ -10,12 +10,17 @@ namespace platform {
 
 enum class DialogKind { Information, Warning, Error, Confirmation };
 
+enum class Answer { Yes, No, Cancel };
+
 class IPrompts {
 public:
     virtual ~IPrompts() = default;
 
     // A question with the buttons Yes and No; true for Yes.
     virtual bool askYesNo(DialogKind kind, const QString& text) = 0;
+
+    // A question with the buttons Yes, No and Cancel; Escape is Cancel.
+    virtual Answer askYesNoCancel(DialogKind kind, const QString& text) = 0;
 
     // A plain message box with an OK button.
     virtual void showMessage(const QString& text) = 0;

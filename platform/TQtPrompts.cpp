@@ -39,12 +39,8 @@ QString boxText(const QString& text) {
     return out;
 }
 
-} // namespace
-
-TQtPrompts::TQtPrompts(QWidget* parent)
-    : parent_(parent) {}
-
-bool TQtPrompts::askYesNo(DialogKind kind, const QString& text) {
+// The icon and caption of a question box.
+std::pair<QMessageBox::Icon, QString> questionLook(DialogKind kind) {
     QMessageBox::Icon icon = QMessageBox::Information;
     QString caption = QStringLiteral("Information");
     switch (kind) {
@@ -63,10 +59,36 @@ bool TQtPrompts::askYesNo(DialogKind kind, const QString& text) {
         caption = QStringLiteral("Confirm");
         break;
     }
+    return {icon, caption};
+}
+
+} // namespace
+
+TQtPrompts::TQtPrompts(QWidget* parent)
+    : parent_(parent) {}
+
+bool TQtPrompts::askYesNo(DialogKind kind, const QString& text) {
+    const auto [icon, caption] = questionLook(kind);
     QMessageBox box(icon, caption, boxText(text), QMessageBox::Yes | QMessageBox::No, parent_);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+Answer TQtPrompts::askYesNoCancel(DialogKind kind, const QString& text) {
+    const auto [icon, caption] = questionLook(kind);
+    QMessageBox box(icon, caption, boxText(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
 }
 
 void TQtPrompts::showMessage(const QString& text) {

@@ -17,6 +17,7 @@ public:
     void setParentWidget(QWidget* parent) { parent_ = parent; }
 
     bool askYesNo(DialogKind kind, const QString& text) override;
+    Answer askYesNoCancel(DialogKind kind, const QString& text) override;
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
     std::optional<QString> chooseOpenFile(const QString& title, const QString& folder,

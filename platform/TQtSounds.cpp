@@ -1,11 +1,12 @@
 #include "platform/TQtSounds.h"
 
+#include "platform/RegularFile.h"
+
 #include <QApplication>
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QThread>
@@ -113,6 +114,13 @@ std::optional<TPcmSound> decodeWav(const QByteArray& bytes) {
     return std::nullopt;
 }
 
+std::optional<TPcmSound> readSoundFile(const QString& path) {
+    const TFileRead read = readRegularFile(path, MaxSoundBytes);
+    if (read.outcome != ReadOutcome::Read)
+        return std::nullopt;
+    return decodeWav(read.bytes);
+}
+
 TQtSounds::TQtSounds(QString dataFolder)
     : dataFolder_(std::move(dataFolder)) {
     initSoundResources();
@@ -133,12 +141,7 @@ void TQtSounds::play(const QString& name) {
     const QString path = resolve(name);
     if (path.isEmpty())
         return;
-    QFile file(path);
-    // Sounds are short; a file of many megabytes is not one of them.
-    constexpr qint64 maxBytes = 16 * 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
-        return;
-    const auto sound = decodeWav(file.readAll());
+    const auto sound = readSoundFile(path);
     if (!sound || sound->samples.isEmpty())
         return;
 

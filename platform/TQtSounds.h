@@ -22,6 +22,15 @@ struct TPcmSound {
 // nullopt for anything that is not such a file; never reads past `bytes`.
 std::optional<TPcmSound> decodeWav(const QByteArray& bytes);
 
+// Sounds are short: 16 MB hold more than a minute and a half of CD-quality
+// stereo. A larger file is not read.
+inline constexpr qint64 MaxSoundBytes = 16 * 1024 * 1024;
+
+// The sound in a file: only a regular file (or a link to one) of at most
+// MaxSoundBytes is read, so that a FIFO or a device in the data folder can
+// neither block nor exhaust the program; nullopt for anything else.
+std::optional<TPcmSound> readSoundFile(const QString& path);
+
 class TQtSounds : public ISounds {
 public:
     // `dataFolder`: where a site may put its own sounds.

@@ -20,18 +20,29 @@ QStringList TScriptedPrompts::errors() const {
 }
 
 QStringList TScriptedPrompts::questions() const {
-    return textsOf(CallKind::AskYesNo);
+    QStringList texts;
+    for (const Call& call : calls_) {
+        if (call.kind == CallKind::AskYesNo || call.kind == CallKind::AskYesNoCancel)
+            texts.append(call.text);
+    }
+    return texts;
 }
 
 void TScriptedPrompts::clear() {
     calls_.clear();
     yesNo_.clear();
+    answers_.clear();
     files_.clear();
 }
 
 bool TScriptedPrompts::askYesNo(DialogKind kind, const QString& text) {
     calls_.append({CallKind::AskYesNo, kind, text, {}, {}, {}});
     return yesNo_.isEmpty() ? false : yesNo_.dequeue();
+}
+
+Answer TScriptedPrompts::askYesNoCancel(DialogKind kind, const QString& text) {
+    calls_.append({CallKind::AskYesNoCancel, kind, text, {}, {}, {}});
+    return answers_.isEmpty() ? Answer::No : answers_.dequeue();
 }
 
 void TScriptedPrompts::showMessage(const QString& text) {

@@ -12,7 +12,14 @@ namespace platform {
 
 class TScriptedPrompts : public IPrompts {
 public:
-    enum class CallKind { AskYesNo, ShowMessage, ShowError, ChooseOpenFile, ChooseSaveFile };
+    enum class CallKind {
+        AskYesNo,
+        AskYesNoCancel,
+        ShowMessage,
+        ShowError,
+        ChooseOpenFile,
+        ChooseSaveFile
+    };
 
     struct Call {
         CallKind kind;
@@ -25,17 +32,20 @@ public:
 
     // Answers, taken in order.
     void pushYesNo(bool yes) { yesNo_.enqueue(yes); }
+    void pushAnswer(Answer answer) { answers_.enqueue(answer); }
     void pushFile(std::optional<QString> fileName) { files_.enqueue(std::move(fileName)); }
 
     const QList<Call>& calls() const { return calls_; }
     QStringList messages() const;  // texts of showMessage, in order
     QStringList errors() const;    // texts of showError, in order
-    QStringList questions() const; // texts of askYesNo, in order
-    int pendingAnswers() const { return int(yesNo_.size() + files_.size()); }
+    QStringList questions() const; // texts of askYesNo and askYesNoCancel, in order
+    int pendingAnswers() const { return int(yesNo_.size() + answers_.size() + files_.size()); }
 
     void clear(); // forgets the calls and the answers not yet given
 
     bool askYesNo(DialogKind kind, const QString& text) override;
+    // Answered from pushAnswer's queue; No when it is empty.
+    Answer askYesNoCancel(DialogKind kind, const QString& text) override;
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
     std::optional<QString> chooseOpenFile(const QString& title, const QString& folder,
@@ -49,6 +59,7 @@ private:
 
     QList<Call> calls_;
     QQueue<bool> yesNo_;
+    QQueue<Answer> answers_;
     QQueue<std::optional<QString>> files_;
 };
 

@@ -62,15 +62,22 @@ QStringList Lines(const QString& name, const QString& timestamp,
 }
 
 std::optional<QString> NameProblem(const QString& name) {
+    // Separators are refused, so the name is one path step: ".." leads out
+    // of the data folder only as the whole name ("v1..2" is a plain name).
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    bool bad = name.contains(QStringLiteral(".."));
+    bool bad = name == QStringLiteral("..");
     for (const QChar c : name)
         bad = bad || c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c);
-    if (!bad && !IsDeviceName(name))
-        return std::nullopt;
-    return QStringLiteral("The project name \"%1\" cannot be used as a file name. Please enter a "
-                          "name without \\ / : * ? \" < > | or \"..\".")
-        .arg(name);
+    if (bad)
+        return QStringLiteral("The project name \"%1\" cannot be used as a file name. Please enter "
+                              "a name without \\ / : * ? \" < > | that is not \"..\".")
+            .arg(name);
+    if (IsDeviceName(name))
+        return QStringLiteral("The project name \"%1\" is the name of a device (CON, PRN, AUX, "
+                              "NUL, COM1 to COM9, LPT1 to LPT9), with or without an extension, "
+                              "and cannot name a file. Please enter another name.")
+            .arg(name);
+    return std::nullopt;
 }
 
 bool LooksLikeProject(const QStringList& lines) {
@@ -101,8 +108,10 @@ Content Parse(const QStringList& lines, const std::array<int, 3>& capacity) {
             else
                 ++content.leftOut[s];
         }
-        if (!closed)
+        if (!closed) {
+            content.missingMarker = ClosingMarker(s);
             break;
+        }
         ++next; // the header line of the next section
     }
     return content;

@@ -21,8 +21,8 @@ QStringList Lines(const QString& name, const QString& timestamp,
                   const std::array<QStringList, 3>& rows);
 
 // Why `name` cannot name a project file inside the data folder (a path
-// separator, "..", a character or a device name that file names do not
-// allow), or nothing when it can.
+// separator, a character that file names do not allow, ".." as the whole
+// name, or a device name), or nothing when it can.
 std::optional<QString> NameProblem(const QString& name);
 
 // Whether the lines begin like a project file: "[General]" on line 1 and
@@ -33,12 +33,16 @@ struct Content {
     QString name;
     std::array<QStringList, 3> rows;     // coordinate, distance and angle row lines
     std::array<int, 3> leftOut{0, 0, 0}; // row lines beyond a table's capacity
+    // The marker the file ended without ("[Distances]", "[Angles]" or
+    // "[End]") when it ended early; empty when it reached "[End]".
+    QString missingMarker;
 };
 
 // The name and row lines of a project file. Each section is read up to its
 // closing marker, so a section longer than its table resynchronises at the
 // marker instead of spilling into the next table; lines beyond `capacity`
-// are counted in leftOut. A file that ends early gives the rows read so far.
+// are counted in leftOut. A file that ends early gives the rows read so far
+// and names the marker it lacks.
 Content Parse(const QStringList& lines, const std::array<int, 3>& capacity);
 
 } // namespace ProjectFile

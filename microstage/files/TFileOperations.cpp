@@ -52,12 +52,43 @@ std::optional<QString> TFileOperations::ChooseAndRead(QStringList& lines) {
     return std::nullopt;
 }
 
+void TFileOperations::MarkSaved(TableKind kind) {
+    saved_[static_cast<size_t>(kind)] = TableFiles::RowLines(host_.Table(kind));
+}
+
+bool TFileOperations::HasUnsavedData() const {
+    // The tables' texts are compared rather than their changes counted: a
+    // measured point, a computed row, a deletion and a load all show there.
+    for (const TableKind kind : AllTableKinds) {
+        const QStringList rows = TableFiles::RowLines(host_.Table(kind));
+        if (!rows.isEmpty() && rows != saved_[static_cast<size_t>(kind)])
+            return true;
+    }
+    return false;
+}
+
+bool TFileOperations::MayDiscardData() {
+    if (!HasUnsavedData())
+        return true;
+    switch (prompts_.askYesNoCancel(platform::DialogKind::Information,
+                                    QStringLiteral("Save current data?"))) {
+    case platform::Answer::Yes:
+        return SaveProject();
+    case platform::Answer::No:
+        return true;
+    case platform::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
 bool TFileOperations::SaveTable(TableKind kind) {
     const auto path = prompts_.chooseSaveFile(TableFiles::SaveDialogTitle(kind),
                                               folders_.dialogFolder, folders_.dialogFilter);
-    if (!path)
+    if (!path || !Write(*path, TableFiles::RowLines(host_.Table(kind))))
         return false;
-    return Write(*path, TableFiles::RowLines(host_.Table(kind)));
+    MarkSaved(kind);
+    return true;
 }
 
 void TFileOperations::SaveAllTables() {
@@ -65,12 +96,13 @@ void TFileOperations::SaveAllTables() {
         SaveTable(kind);
 }
 
-void TFileOperations::Fill(TableKind kind, const QStringList& rows) {
+int TFileOperations::Fill(TableKind kind, const QStringList& rows) {
     TTextTable& table = host_.Table(kind);
     const bool coordinates = kind == TableKind::Coordinates;
+    int cut = 0;
     int row = 1;
     for (const QString& line : rows) {
-        TableFiles::FillRow(table, row, line);
+        cut += TableFiles::FillRow(table, row, line);
         if (coordinates) {
             host_.PlotPointFromText(table.Cell(1, row), table.Cell(2, row), table.Cell(3, row));
             host_.SetPointCounter(host_.PointCounter() + 1);
@@ -78,6 +110,22 @@ void TFileOperations::Fill(TableKind kind, const QStringList& rows) {
         ++row;
     }
     host_.ScrollToFirstRow(kind);
+    MarkSaved(kind);
+    return cut;
+}
+
+void TFileOperations::ReportCutCells(int cut) {
+    if (cut <= 0)
+        return;
+    prompts_.showMessage(
+        QStringLiteral("%1 field%2 of the file %3 longer than %4 characters, far "
+                       "longer than any number, and %5 cut to that length. "
+                       "Please check the file.")
+            .arg(cut)
+            .arg(cut == 1 ? QString() : QStringLiteral("s"))
+            .arg(cut == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+            .arg(TableFiles::MaxCellLength)
+            .arg(cut == 1 ? QStringLiteral("has been") : QStringLiteral("have been")));
 }
 
 void TFileOperations::ReportLeftOut(int leftOut, int capacity, const QString& what) {
@@ -107,13 +155,26 @@ void TFileOperations::LoadTable(TableKind kind) {
     const int capacity = TableFiles::Capacity(host_.Table(kind));
     const int leftOut = std::max<int>(0, lines.size() - capacity);
     lines.resize(lines.size() - leftOut);
-    Fill(kind, lines);
+    const int cut = Fill(kind, lines);
     ReportLeftOut(leftOut, capacity, TableName(kind));
+    ReportCutCells(cut);
+}
+
+void TFileOperations::ClearAll() {
+    if (!MayDiscardData())
+        return;
+    host_.ClearAll();
+    for (const TableKind kind : AllTableKinds)
+        MarkSaved(kind);
 }
 
 void TFileOperations::NewProject() {
+    if (!MayDiscardData())
+        return;
     host_.SetProjectName(QString());
     host_.ClearAll();
+    for (const TableKind kind : AllTableKinds)
+        MarkSaved(kind);
     if (!host_.ProjectNamePresent())
         prompts_.showMessage(NoProjectName);
 }
@@ -134,11 +195,17 @@ bool TFileOperations::SaveProject() {
     std::array<QStringList, 3> rows;
     for (const TableKind kind : AllTableKinds)
         rows[static_cast<size_t>(kind)] = TableFiles::RowLines(host_.Table(kind));
-    return Write(ProjectPath(),
-                 ProjectFile::Lines(host_.ProjectName(), host_.MakeTimestampName(), rows));
+    if (!Write(ProjectPath(),
+               ProjectFile::Lines(host_.ProjectName(), host_.MakeTimestampName(), rows)))
+        return false;
+    for (const TableKind kind : AllTableKinds)
+        saved_[static_cast<size_t>(kind)] = rows[static_cast<size_t>(kind)];
+    return true;
 }
 
 void TFileOperations::LoadProject() {
+    if (!MayDiscardData())
+        return;
     QStringList lines;
     const auto path = ChooseAndRead(lines);
     if (!path)
@@ -159,10 +226,18 @@ void TFileOperations::LoadProject() {
     for (const TableKind kind : AllTableKinds)
         host_.ClearTable(kind);
     host_.SetProjectName(content.name);
+    int cut = 0;
     for (const TableKind kind : AllTableKinds)
-        Fill(kind, content.rows[static_cast<size_t>(kind)]);
+        cut += Fill(kind, content.rows[static_cast<size_t>(kind)]);
     for (const TableKind kind : AllTableKinds) {
         const auto s = static_cast<size_t>(kind);
         ReportLeftOut(content.leftOut[s], capacity[s], TableName(kind));
     }
+    ReportCutCells(cut);
+    if (!content.missingMarker.isEmpty())
+        prompts_.showMessage(QStringLiteral("%1 ends early: its line %2 is missing. The rows it "
+                                            "holds have been loaded; check that nothing is "
+                                            "missing, then save the project to complete the "
+                                            "file.")
+                                 .arg(QFileInfo(*path).fileName(), content.missingMarker));
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 class IFileHost;
@@ -27,6 +28,16 @@ public:
 
     void SetFolders(Folders folders) { folders_ = std::move(folders); }
 
+    // Whether a table holds rows that have changed since they were last
+    // saved or loaded (a project's Save and Load count for all three tables,
+    // a table's for that table).
+    bool HasUnsavedData() const;
+    // Before the tables are emptied or replaced: with unsaved data asks
+    // "Save current data?"; Yes saves the project as its Save button does and
+    // goes on only when that succeeded, No goes on, Cancel stops. Without
+    // unsaved data goes on without a question.
+    bool MayDiscardData();
+
     // Asks for a file name and writes one table; false when cancelled or failed.
     bool SaveTable(TableKind kind);
     // The three save dialogs in turn; cancelling one skips only that table.
@@ -34,11 +45,16 @@ public:
     // Asks for a file and replaces the table's rows with its lines.
     void LoadTable(TableKind kind);
 
-    // Empties name, tables and views and asks for a project name.
+    // The "Clear" button: empties views, tables and the point counter, once
+    // MayDiscardData agrees.
+    void ClearAll();
+    // Empties name, tables and views and asks for a project name, once
+    // MayDiscardData agrees.
     void NewProject();
     // Writes <data folder>/<project name>.prj; true when the file was written.
     bool SaveProject();
-    // Asks for a project file and replaces name, tables and views with it.
+    // Once MayDiscardData agrees, asks for a project file and replaces name,
+    // tables and views with it.
     void LoadProject();
 
     // The path SaveProject writes for the current project name.
@@ -50,10 +66,16 @@ private:
     // nothing when cancelled or unreadable (the error has been shown).
     std::optional<QString> ChooseAndRead(QStringList& lines);
     // Fills one table from row lines; coordinate rows are plotted and counted.
-    void Fill(TableKind kind, const QStringList& rows);
+    // Returns how many cells were cut to their bound.
+    int Fill(TableKind kind, const QStringList& rows);
     void ReportLeftOut(int leftOut, int capacity, const QString& what);
+    void ReportCutCells(int cut);
+    // The table's rows as they stand now count as saved.
+    void MarkSaved(TableKind kind);
 
     IFileHost& host_;
     platform::IPrompts& prompts_;
     Folders folders_;
+    // The row lines of each table when it was last saved, loaded or emptied.
+    std::array<QStringList, 3> saved_;
 };

@@ -33,12 +33,21 @@ QStringList RowLines(const TTextTable& table) {
     return lines;
 }
 
-void FillRow(TTextTable& table, int row, QString line) {
+int FillRow(TTextTable& table, int row, QString line) {
+    int cut = 0;
     QString field;
     for (int col = 0; col < table.ColCount(); ++col) {
         ExtractField(line, field, u',');
+        if (field.size() > MaxCellLength) {
+            field.truncate(MaxCellLength);
+            // Never keep half of a character that needs two UTF-16 units.
+            if (field.back().isHighSurrogate())
+                field.chop(1);
+            ++cut;
+        }
         table.SetCell(col, row, field);
     }
+    return cut;
 }
 
 } // namespace TableFiles

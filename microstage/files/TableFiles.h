@@ -22,9 +22,15 @@ QString SaveDialogTitle(TableKind kind);
 // Rows 1, 2, ... up to the row before the first one whose first cell is empty.
 QStringList RowLines(const TTextTable& table);
 
+// Far above any number or point text (about 20 characters at most). A
+// longer field is cut to this length: the table lays out every cell's whole
+// text when it paints, and one field of many megabytes froze the window.
+inline constexpr int MaxCellLength = 256;
+
 // Splits `line` with ExtractField into the table's columns of `row`: missing
-// fields give empty cells, extra fields are dropped, blanks around fields go.
-void FillRow(TTextTable& table, int row, QString line);
+// fields give empty cells, extra fields are dropped, blanks around fields go,
+// and fields are cut to MaxCellLength. Returns how many were cut.
+int FillRow(TTextTable& table, int row, QString line);
 
 // Number of data rows the table can hold (row 0 is the header).
 int Capacity(const TTextTable& table);

@@ -41,6 +41,10 @@ void TestFileFormats::decode_data() {
     QTest::newRow("byte-order mark dropped")
         << QByteArray("\xEF\xBB\xBF[General]") << QStringLiteral("[General]");
     QTest::newRow("mixed") << QByteArray("\xC3\xA9 \xE9") << QStringLiteral("é é");
+    // Undefined in the code page: the control character of the same value, as
+    // Windows and the setup file read them.
+    QTest::newRow("undefined bytes") << QByteArray("\x81\x8D\x8F\x90\x9D")
+                                     << QStringView(u"\u0081\u008d\u008f\u0090\u009d").toString();
     QTest::newRow("overlong form") << QByteArray("\xC0\x80") << QStringLiteral("À€");
     QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << QStringLiteral(u"í\u00A0€");
     QTest::newRow("cut sequence at end") << QByteArray("a\xE2\x82") << QStringLiteral("aâ‚");
@@ -101,22 +105,39 @@ void TestFileFormats::tableEndsAtFirstEmptyRow() {
 void TestFileFormats::fillRow_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("cells");
-    QTest::newRow("short line") << "7,1.000" << QStringList{"7", "1.000", "", ""};
+    QTest::addColumn<int>("cut"); // fields cut to the bound
+    QTest::newRow("short line") << "7,1.000" << QStringList{"7", "1.000", "", ""} << 0;
     QTest::newRow("spaces around fields")
-        << "  3 , 1.5 ,\t2 ,  -4  " << QStringList{"3", "1.5", "2", "-4"};
-    QTest::newRow("blank line") << "" << QStringList{"", "", "", ""};
-    QTest::newRow("extra fields dropped") << "1,2,3,4,5,6" << QStringList{"1", "2", "3", "4"};
-    QTest::newRow("empty field kept in place") << "1,,3,4" << QStringList{"1", "", "3", "4"};
-    QTest::newRow("inner space stays") << "Pt A,1 2,3,4" << QStringList{"Pt A", "1 2", "3", "4"};
+        << "  3 , 1.5 ,\t2 ,  -4  " << QStringList{"3", "1.5", "2", "-4"} << 0;
+    QTest::newRow("blank line") << "" << QStringList{"", "", "", ""} << 0;
+    QTest::newRow("extra fields dropped") << "1,2,3,4,5,6" << QStringList{"1", "2", "3", "4"} << 0;
+    QTest::newRow("empty field kept in place") << "1,,3,4" << QStringList{"1", "", "3", "4"} << 0;
+    QTest::newRow("inner space stays")
+        << "Pt A,1 2,3,4" << QStringList{"Pt A", "1 2", "3", "4"} << 0;
+
+    const QString bound(TableFiles::MaxCellLength, u'7');
+    QTest::newRow("at the bound") << "1," + bound << QStringList{"1", bound, "", ""} << 0;
+    QTest::newRow("over the bound")
+        << "1," + bound + "8,2," + bound + "99" << QStringList{"1", bound, "2", bound} << 2;
+    // One field of many megabytes and no line break, as a damaged file holds.
+    QTest::newRow("giant field") << QString(8 * 1024 * 1024, u'x')
+                                 << QStringList{QString(TableFiles::MaxCellLength, u'x'), "", "",
+                                                ""}
+                                 << 1;
+    // A character of two UTF-16 units across the bound is dropped whole.
+    QTest::newRow("pair across the bound")
+        << QString(TableFiles::MaxCellLength - 1, u'a') + QStringView(u"\U0001F600").toString()
+        << QStringList{QString(TableFiles::MaxCellLength - 1, u'a'), "", "", ""} << 1;
 }
 
 void TestFileFormats::fillRow() {
     QFETCH(QString, line);
     QFETCH(QStringList, cells);
+    QFETCH(int, cut);
     TTextTable table(4);
     for (int c = 0; c < 4; ++c)
         table.SetCell(c, 3, QStringLiteral("old"));
-    TableFiles::FillRow(table, 3, line);
+    QCOMPARE(TableFiles::FillRow(table, 3, line), cut);
     QStringList actual;
     for (int c = 0; c < 4; ++c)
         actual.append(table.Cell(c, 3));
@@ -146,36 +167,49 @@ void TestFileFormats::projectExampleBytes() {
 
 void TestFileFormats::nameProblem_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("plain") << "Bracket A" << false;
-    QTest::newRow("leading space") << " Bracket A" << false;
-    QTest::newRow("accents") << "Müller 2" << false;
-    QTest::newRow("timestamp") << "2009Mar03_140509" << false;
-    QTest::newRow("single dots") << "v1.2.3" << false;
-    QTest::newRow("console-like") << "CONSOLE" << false;
-    QTest::newRow("slash") << "a/b" << true;
-    QTest::newRow("parent folder") << "../outside" << true;
-    QTest::newRow("backslash parent") << "..\\outside" << true;
-    QTest::newRow("dot dot alone") << ".." << true;
-    QTest::newRow("colon") << "C:x" << true;
-    QTest::newRow("star") << "a*" << true;
-    QTest::newRow("question mark") << "a?" << true;
-    QTest::newRow("quote") << "a\"b" << true;
-    QTest::newRow("angle brackets") << "<a>" << true;
-    QTest::newRow("bar") << "a|b" << true;
-    QTest::newRow("tab") << "a\tb" << true;
-    QTest::newRow("device name") << "con" << true;
-    QTest::newRow("device with extension") << "COM1.txt" << true;
-    QTest::newRow("printer port") << "lpt9" << true;
+    QTest::addColumn<QString>("problem"); // a word of the message, empty when accepted
+    const QString characters = QStringLiteral("without \\ / : * ? \" < > |");
+    const QString device = QStringLiteral("is the name of a device");
+    QTest::newRow("plain") << "Bracket A" << QString();
+    QTest::newRow("leading space") << " Bracket A" << QString();
+    QTest::newRow("accents") << "Müller 2" << QString();
+    QTest::newRow("timestamp") << "2009Mar03_140509" << QString();
+    QTest::newRow("single dots") << "v1.2.3" << QString();
+    QTest::newRow("double dot inside") << "v1..2" << QString();
+    QTest::newRow("double dot at the end") << "draft.." << QString();
+    QTest::newRow("console-like") << "CONSOLE" << QString();
+    QTest::newRow("port number too high") << "COM10" << QString();
+    QTest::newRow("slash") << "a/b" << characters;
+    QTest::newRow("parent folder") << "../outside" << characters;
+    QTest::newRow("backslash parent") << "..\\outside" << characters;
+    QTest::newRow("dot dot alone") << ".." << characters;
+    QTest::newRow("colon") << "C:x" << characters;
+    QTest::newRow("star") << "a*" << characters;
+    QTest::newRow("question mark") << "a?" << characters;
+    QTest::newRow("quote") << "a\"b" << characters;
+    QTest::newRow("angle brackets") << "<a>" << characters;
+    QTest::newRow("bar") << "a|b" << characters;
+    QTest::newRow("tab") << "a\tb" << characters;
+    QTest::newRow("console") << "CON" << device;
+    QTest::newRow("lower case") << "con" << device;
+    QTest::newRow("serial port") << "COM4" << device;
+    QTest::newRow("with extension") << "aux.txt" << device;
+    QTest::newRow("port with extension") << "COM1.txt" << device;
+    QTest::newRow("printer port") << "lpt9" << device;
 }
 
 void TestFileFormats::nameProblem() {
     QFETCH(QString, name);
-    QFETCH(bool, refused);
-    const auto problem = ProjectFile::NameProblem(name);
-    QCOMPARE(problem.has_value(), refused);
-    if (problem)
-        QVERIFY(problem->contains(name));
+    QFETCH(QString, problem);
+    const auto message = ProjectFile::NameProblem(name);
+    QCOMPARE(message.has_value(), !problem.isEmpty());
+    if (!message)
+        return;
+    QVERIFY2(message->contains(problem), qPrintable(*message));
+    QVERIFY(message->contains(u'"' + name + u'"'));
+    // A device name holds none of the characters the other message names.
+    const bool device = problem == QStringLiteral("is the name of a device");
+    QCOMPARE(message->contains(QStringLiteral("* ? \"")), !device);
 }
 
 void TestFileFormats::looksLikeProject_data() {
@@ -219,6 +253,7 @@ void TestFileFormats::parse_data() {
     QTest::addColumn<QStringList>("coordinates");
     QTest::addColumn<QStringList>("distances");
     QTest::addColumn<QStringList>("angles");
+    QTest::addColumn<QString>("missing"); // the marker a cut-short file lacks
 
     const QStringList full =
         ProjectHead("Project Name = Bracket A") +
@@ -226,35 +261,40 @@ void TestFileFormats::parse_data() {
                     DistanceHeader, "1,2,1,1,1,1.732", "[Angles]",
                     AngleHeader,    "[End]",           "after end is not read"};
     QTest::newRow("whole project") << full << "Bracket A" << QStringList{"1,0,0,0", "2,1,1,1"}
-                                   << QStringList{"1,2,1,1,1,1.732"} << QStringList();
+                                   << QStringList{"1,2,1,1,1,1.732"} << QStringList() << QString();
 
     const QString longName(120, u'n');
     QTest::newRow("name cut at 99")
         << ProjectHead("Project Name = " + longName) << QString(99, u'n') << QStringList()
-        << QStringList() << QStringList();
-    QTest::newRow("leading space kept") << ProjectHead("Project Name =  Bracket") << " Bracket"
-                                        << QStringList() << QStringList() << QStringList();
+        << QStringList() << QStringList() << "[Distances]";
+    QTest::newRow("leading space kept")
+        << ProjectHead("Project Name =  Bracket") << " Bracket" << QStringList() << QStringList()
+        << QStringList() << "[Distances]";
     QTest::newRow("short name line") << ProjectHead("Project Name =") << QString() << QStringList()
-                                     << QStringList() << QStringList();
+                                     << QStringList() << QStringList() << "[Distances]";
 
     QTest::newRow("cut short in coordinates")
         << ProjectHead("Project Name = A") + QStringList{"1,0,0,0", "2,0,0,1"} << "A"
-        << QStringList{"1,0,0,0", "2,0,0,1"} << QStringList() << QStringList();
+        << QStringList{"1,0,0,0", "2,0,0,1"} << QStringList() << QStringList() << "[Distances]";
     QTest::newRow("cut short after distance marker")
         << ProjectHead("Project Name = A") + QStringList{"1,0,0,0", "[Distances]"} << "A"
-        << QStringList{"1,0,0,0"} << QStringList() << QStringList();
+        << QStringList{"1,0,0,0"} << QStringList() << QStringList() << "[Angles]";
+    QTest::newRow("cut short in angles")
+        << ProjectHead("Project Name = A") + QStringList{"1,0,0,0",  "[Distances]", DistanceHeader,
+                                                         "[Angles]", AngleHeader,   "1,1,1,0.000"}
+        << "A" << QStringList{"1,0,0,0"} << QStringList() << QStringList{"1,1,1,0.000"} << "[End]";
 
     QTest::newRow("marker out of place is a row")
         << ProjectHead("Project Name = A") + QStringList{"[Angles]", "[Distances]", DistanceHeader,
                                                          "[End]",    "[Angles]",    AngleHeader,
                                                          "[End]"}
-        << "A" << QStringList{"[Angles]"} << QStringList{"[End]"} << QStringList();
+        << "A" << QStringList{"[Angles]"} << QStringList{"[End]"} << QStringList() << QString();
 
     QTest::newRow("blank row and trailing blanks on markers")
         << ProjectHead("Project Name = A") +
                QStringList{"",          "[Distances] ",  DistanceHeader, "[Angles]\t",
                            AngleHeader, "1,2,3,***.***", "[End]  "}
-        << "A" << QStringList{""} << QStringList() << QStringList{"1,2,3,***.***"};
+        << "A" << QStringList{""} << QStringList() << QStringList{"1,2,3,***.***"} << QString();
 }
 
 void TestFileFormats::parse() {
@@ -263,12 +303,14 @@ void TestFileFormats::parse() {
     QFETCH(QStringList, coordinates);
     QFETCH(QStringList, distances);
     QFETCH(QStringList, angles);
+    QFETCH(QString, missing);
     const ProjectFile::Content content = ProjectFile::Parse(lines, {999, 999, 999});
     QCOMPARE(content.name, name);
     QCOMPARE(content.rows[0], coordinates);
     QCOMPARE(content.rows[1], distances);
     QCOMPARE(content.rows[2], angles);
     QCOMPARE(content.leftOut, (std::array<int, 3>{0, 0, 0}));
+    QCOMPARE(content.missingMarker, missing);
 }
 
 void TestFileFormats::parseLongSectionResynchronises() {

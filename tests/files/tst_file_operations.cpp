@@ -1,8 +1,10 @@
 // Saving and loading tables and projects through the dialogs, against a
 // window stand-in and scripted prompts, in a temporary data folder.
 
+#include "SpecialFiles.h"
 #include "TFakeFileHost.h"
 #include "microstage/files/TFileOperations.h"
+#include "microstage/files/TextFileCodec.h"
 #include "platform/TScriptedPrompts.h"
 
 #include <QDir>
@@ -16,6 +18,8 @@
 #endif
 
 using platform::TScriptedPrompts;
+
+Q_DECLARE_METATYPE(platform::Answer)
 
 namespace {
 
@@ -72,8 +76,20 @@ private Q_SLOTS:
     void saveIntoMissingFolderReportsError();
     void failedSaveKeepsPreviousFile();
     void refuseForeignFileBeforeClearing();
+    void cutShortProjectStopsAtEnd_data();
     void cutShortProjectStopsAtEnd();
     void oldWindowsFileLoads();
+
+    void unsavedDataAsksFirst_data();
+    void unsavedDataAsksFirst();
+    void savedOrLoadedDataAsksNothing_data();
+    void savedOrLoadedDataAsksNothing();
+    void loadsOnlyRegularFiles_data();
+    void loadsOnlyRegularFiles();
+    void savesReplaceOnlyRegularFiles_data();
+    void savesReplaceOnlyRegularFiles();
+    void saveThroughLinkReplacesTarget();
+    void longFieldsAreCutAndTold();
 
 private:
     QString Path(const QString& name) const { return dir_.filePath(name); }
@@ -87,8 +103,9 @@ private:
 
 void TestFileOperations::init() {
     QVERIFY(dir_.isValid());
-    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files))
-        QFile::remove(Path(name));
+    // Emptied whole: FIFOs, links and folders of earlier cases included.
+    QDir(dir_.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(dir_.path()));
     host_ = std::make_unique<TFakeFileHost>();
     prompts_ = std::make_unique<TScriptedPrompts>();
     files_ = std::make_unique<TFileOperations>(
@@ -417,18 +434,44 @@ void TestFileOperations::refuseForeignFileBeforeClearing() {
                          "[General] and, on line 4, [Coordinates]."});
 }
 
+void TestFileOperations::cutShortProjectStopsAtEnd_data() {
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<int>("distances");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("no [Distances]") << QByteArray() << 0 << "[Distances]";
+    QTest::newRow("no [Angles]") << QByteArray("[Distances]\r\nPt 1, Pt 2\r\n1,2,0,0,0,0\r\n") << 1
+                                 << "[Angles]";
+    QTest::newRow("no [End]") << QByteArray("[Distances]\r\nh\r\n1,2,0,0,0,0\r\n[Angles]\r\nh\r\n")
+                              << 1 << "[End]";
+    QTest::newRow("whole") << QByteArray("[Distances]\r\nh\r\n[Angles]\r\nh\r\n[End]\r\n") << 0
+                           << QString();
+}
+
+// What a cut-short file holds is loaded, and then the operator hears that the
+// file ended early.
 void TestFileOperations::cutShortProjectStopsAtEnd() {
-    FillSample();
+    QFETCH(QByteArray, rest);
+    QFETCH(int, distances);
+    QFETCH(QString, missing);
     WriteAll(Path("cut.prj"),
              "[General]\r\nProject Name = Cut\r\nFiled on x\r\n[Coordinates]\r\nPoint, X, Y, Z\r\n"
-             "1,1.000,2.000,3.000\r\n2,1.000,2.000,3.000\r\n");
+             "1,1.000,2.000,3.000\r\n2,1.000,2.000,3.000\r\n" +
+                 rest);
     prompts_->pushFile(Path("cut.prj"));
     files_->LoadProject();
 
     QCOMPARE(host_->counter, 2);
+    QCOMPARE(host_->name, QStringLiteral("Cut"));
     QCOMPARE(Rows(host_->Table(TableKind::Coordinates)).size(), 2);
-    QVERIFY(Rows(host_->Table(TableKind::Distances)).isEmpty());
+    QCOMPARE(Rows(host_->Table(TableKind::Distances)).size(), distances);
     QVERIFY(Rows(host_->Table(TableKind::Angles)).isEmpty());
+    if (missing.isEmpty())
+        QCOMPARE(prompts_->messages(), QStringList());
+    else
+        QCOMPARE(prompts_->messages(),
+                 QStringList{"cut.prj ends early: its line " + missing +
+                             " is missing. The rows it holds have been loaded; check that nothing "
+                             "is missing, then save the project to complete the file."});
 }
 
 void TestFileOperations::oldWindowsFileLoads() {
@@ -446,6 +489,191 @@ void TestFileOperations::oldWindowsFileLoads() {
     QVERIFY(files_->SaveProject());
     QVERIFY(ReadAll(Path("Bohrung Ø 12 Müller.prj"))
                 .contains("Project Name = Bohrung \xC3\x98 12 M\xC3\xBCller\r\n"));
+}
+
+void TestFileOperations::unsavedDataAsksFirst_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<platform::Answer>("answer");
+    QTest::addColumn<bool>("emptied"); // the tables were emptied or replaced
+    for (const QString action : {"New", "Clear", "Load"}) {
+        const QByteArray a = action.toLatin1();
+        QTest::addRow("%s, yes", a.constData()) << action << platform::Answer::Yes << true;
+        QTest::addRow("%s, no", a.constData()) << action << platform::Answer::No << true;
+        QTest::addRow("%s, cancel", a.constData()) << action << platform::Answer::Cancel << false;
+    }
+}
+
+// "New", "Clear" and the project's "Load" ask before unsaved data goes: Yes
+// saves the project as its Save does, No discards, Cancel changes nothing.
+void TestFileOperations::unsavedDataAsksFirst() {
+    QFETCH(QString, action);
+    QFETCH(platform::Answer, answer);
+    QFETCH(bool, emptied);
+    WriteAll(Path("other.prj"), "[General]\r\nProject Name = Other\r\nFiled on x\r\n"
+                                "[Coordinates]\r\nPoint, X, Y, Z\r\n[Distances]\r\nh\r\n"
+                                "[Angles]\r\nh\r\n[End]\r\n");
+    FillSample();
+    host_->name = QStringLiteral("Bracket");
+    const QStringList before = Rows(host_->Table(TableKind::Distances));
+    prompts_->pushAnswer(answer);
+    prompts_->pushFile(Path("other.prj"));
+    if (action == QLatin1String("New"))
+        files_->NewProject();
+    else if (action == QLatin1String("Clear"))
+        files_->ClearAll();
+    else
+        files_->LoadProject();
+
+    QCOMPARE(prompts_->calls().first().kind, TScriptedPrompts::CallKind::AskYesNoCancel);
+    QCOMPARE(prompts_->questions(), QStringList{"Save current data?"});
+    QCOMPARE(QFile::exists(Path("Bracket.prj")), answer == platform::Answer::Yes);
+    if (answer == platform::Answer::Yes)
+        QVERIFY(ReadAll(Path("Bracket.prj")).contains("\r\n1,1.001,1.002,1.003,1.004,1.005\r\n"));
+    QCOMPARE(Rows(host_->Table(TableKind::Distances)).isEmpty(), emptied);
+    if (!emptied) {
+        QCOMPARE(Rows(host_->Table(TableKind::Distances)), before);
+        QCOMPARE(host_->name, QStringLiteral("Bracket"));
+        QCOMPARE(host_->counter, 3);
+        QCOMPARE(prompts_->calls().size(), 1); // no file dialog either
+    }
+}
+
+void TestFileOperations::savedOrLoadedDataAsksNothing_data() {
+    QTest::addColumn<QString>("before");
+    QTest::newRow("nothing recorded") << "";
+    QTest::newRow("project saved") << "save project";
+    QTest::newRow("project loaded") << "load project";
+    QTest::newRow("tables saved one by one") << "save tables";
+}
+
+// With nothing unsaved the three buttons act as they always did: no question.
+// A change after the save counts as unsaved again.
+void TestFileOperations::savedOrLoadedDataAsksNothing() {
+    QFETCH(QString, before);
+    host_->name = QStringLiteral("Kept");
+    if (!before.isEmpty())
+        FillSample();
+    if (before == QLatin1String("save project") || before == QLatin1String("load project"))
+        QVERIFY(files_->SaveProject());
+    if (before == QLatin1String("load project")) {
+        prompts_->pushFile(Path("Kept.prj"));
+        files_->LoadProject();
+    }
+    if (before == QLatin1String("save tables")) {
+        for (const char* name : {"c.txt", "d.txt", "a.txt"})
+            prompts_->pushFile(Path(name));
+        files_->SaveAllTables();
+    }
+    QVERIFY(!files_->HasUnsavedData());
+    files_->ClearAll();
+    QVERIFY(prompts_->questions().isEmpty());
+    QVERIFY(Rows(host_->Table(TableKind::Coordinates)).isEmpty());
+
+    host_->Fill(TableKind::Angles, 1);
+    QVERIFY(files_->HasUnsavedData());
+    files_->NewProject();
+    QCOMPARE(prompts_->questions(), QStringList{"Save current data?"});
+}
+
+void TestFileOperations::loadsOnlyRegularFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("project");
+    QTest::addColumn<QString>("reason");
+    const QString notRegular =
+        QStringLiteral(": it is not a regular file (a folder, a device or a pipe). Please choose "
+                       "a file.");
+    for (const bool project : {false, true}) {
+        const QByteArray what = project ? "project, " : "table, ";
+        QTest::addRow("%sfifo", what.constData()) << "fifo" << project << notRegular;
+        QTest::addRow("%slink to fifo", what.constData())
+            << "link to fifo" << project << notRegular;
+        QTest::addRow("%slink to /dev/zero", what.constData())
+            << "link to /dev/zero" << project << notRegular;
+        QTest::addRow("%sfolder", what.constData()) << "folder" << project << notRegular;
+        QTest::addRow("%slarger than 8 MB", what.constData())
+            << "large" << project
+            << ": it is larger than 8 MB, far more than a table or project file holds. Please "
+               "choose another file.";
+    }
+}
+
+// A FIFO would block the window until something writes to it, a device never
+// ends: such files, and files past the bound, are refused unread.
+void TestFileOperations::loadsOnlyRegularFiles() {
+    QFETCH(QString, kind);
+    QFETCH(bool, project);
+    QFETCH(QString, reason);
+    const QString path = Path("odd.prj");
+    if (kind == QLatin1String("large"))
+        WriteAll(path, "[General]\r\nP\r\nF\r\n[Coordinates]\r\n" +
+                           QByteArray(int(TextFileCodec::MaxFileBytes), '\n'));
+    else
+        QVERIFY(SpecialFiles::make(kind, path));
+    prompts_->pushFile(path);
+    if (project)
+        files_->LoadProject();
+    else
+        files_->LoadTable(TableKind::Coordinates);
+    QCOMPARE(prompts_->errors(),
+             QStringList{"Cannot open " + QDir::toNativeSeparators(path) + reason});
+    QVERIFY(host_->log.isEmpty());
+}
+
+void TestFileOperations::savesReplaceOnlyRegularFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("project");
+    for (const bool project : {false, true}) {
+        const QByteArray what = project ? "project, " : "table, ";
+        QTest::addRow("%sfifo", what.constData()) << "fifo" << project;
+        QTest::addRow("%slink to fifo", what.constData()) << "link to fifo" << project;
+        QTest::addRow("%sfolder", what.constData()) << "folder" << project;
+    }
+}
+
+// A save renames a new file over its target: over a FIFO or a device node
+// that would put a regular file in its place.
+void TestFileOperations::savesReplaceOnlyRegularFiles() {
+    QFETCH(QString, kind);
+    QFETCH(bool, project);
+    FillSample();
+    host_->name = QStringLiteral("odd");
+    const QString path = Path("odd.prj");
+    QVERIFY(SpecialFiles::make(kind, path));
+    prompts_->pushFile(path);
+    QVERIFY(!(project ? files_->SaveProject() : files_->SaveTable(TableKind::Coordinates)));
+    QCOMPARE(prompts_->errors(),
+             QStringList{"Cannot save to " + QDir::toNativeSeparators(path) +
+                         ": it is not a regular file (a folder, a device or a pipe). Please "
+                         "choose another file name."});
+    QVERIFY(SpecialFiles::stillSpecial(path));
+    QVERIFY(files_->HasUnsavedData());
+}
+
+void TestFileOperations::saveThroughLinkReplacesTarget() {
+    FillSample();
+    WriteAll(Path("target.txt"), "old\r\n");
+    QVERIFY(QFile::link(Path("target.txt"), Path("link.txt")));
+    prompts_->pushFile(Path("link.txt"));
+    QVERIFY(files_->SaveTable(TableKind::Angles));
+    QVERIFY(QFileInfo(Path("link.txt")).isSymLink());
+    QCOMPARE(ReadAll(Path("target.txt")), QByteArray("1,1.001,1.002,1.003,1.004,1.005,1.006\r\n"));
+}
+
+// A field longer than any number is cut to the bound, and the operator hears
+// how many were cut.
+void TestFileOperations::longFieldsAreCutAndTold() {
+    WriteAll(Path("giant.txt"), "1,1.000,2.000,3.000\r\n2," + QByteArray(4 * 1024 * 1024, '9') +
+                                    ",0,0\r\n3,0,0," + QByteArray(300, 'x') + "\r\n");
+    prompts_->pushFile(Path("giant.txt"));
+    files_->LoadTable(TableKind::Coordinates);
+    const TTextTable& t = host_->Table(TableKind::Coordinates);
+    QCOMPARE(t.Cell(1, 2).size(), TableFiles::MaxCellLength);
+    QCOMPARE(t.Cell(2, 2), QStringLiteral("0"));
+    QCOMPARE(t.Cell(3, 3), QString(TableFiles::MaxCellLength, u'x'));
+    QCOMPARE(host_->counter, 3);
+    QCOMPARE(prompts_->messages(),
+             QStringList{"2 fields of the file were longer than 256 characters, far longer than "
+                         "any number, and have been cut to that length. Please check the file."});
 }
 
 QTEST_GUILESS_MAIN(TestFileOperations)

@@ -18,6 +18,8 @@
 
 using platform::TScriptedPrompts;
 
+Q_DECLARE_METATYPE(platform::Answer)
+
 namespace {
 
 QByteArray ReadAll(const QString& path) {
@@ -41,6 +43,8 @@ private Q_SLOTS:
     void projectNewSaveLoad();
     void closeOffersToSave_data();
     void closeOffersToSave();
+    void buttonsAskBeforeUnsavedDataGoes_data();
+    void buttonsAskBeforeUnsavedDataGoes();
 
 private:
     TTextTable& Coordinates() { return form_->sgData->Table(); }
@@ -198,6 +202,43 @@ void TestFilesWindow::closeOffersToSave() {
     QCOMPARE(QFile::exists(InData("Closing.prj")), written);
     QCOMPARE(prompts_.messages().contains("Data has been saved to disk"), written);
     QVERIFY(!QFile::exists(QDir(dir_.path()).filePath("Closing.prj")));
+}
+
+void TestFilesWindow::buttonsAskBeforeUnsavedDataGoes_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<platform::Answer>("answer");
+    QTest::addColumn<int>("pointsLeft");
+    QTest::newRow("Clear, cancel") << "Clear" << platform::Answer::Cancel << 2;
+    QTest::newRow("Clear, yes") << "Clear" << platform::Answer::Yes << 0;
+    QTest::newRow("New, cancel") << "New" << platform::Answer::Cancel << 2;
+    QTest::newRow("Load, cancel") << "Load" << platform::Answer::Cancel << 2;
+}
+
+// "Clear" sits next to "Zero": one click there must not lose a morning's points.
+void TestFilesWindow::buttonsAskBeforeUnsavedDataGoes() {
+    QFETCH(QString, button);
+    QFETCH(platform::Answer, answer);
+    QFETCH(int, pointsLeft);
+    Record(2);
+    form_->edProjectName->setText(QStringLiteral("Morning"));
+    prompts_.clear();
+    prompts_.pushAnswer(answer);
+    QPushButton* clicked = button == QLatin1String("Clear") ? form_->btnClear
+                           : button == QLatin1String("New") ? form_->btnNew
+                                                            : form_->btnLoadAll;
+    clicked->click();
+
+    QCOMPARE(prompts_.questions(), QStringList{"Save current data?"});
+    QCOMPARE(form_->PointCounter, pointsLeft);
+    QCOMPARE(Plotted(), pointsLeft);
+    QCOMPARE(QFile::exists(InData("Morning.prj")), answer == platform::Answer::Yes);
+
+    // Saved: nothing is asked any more.
+    form_->btnSaveAll->click();
+    prompts_.clear();
+    form_->btnClear->click();
+    QVERIFY(prompts_.questions().isEmpty());
+    QCOMPARE(form_->PointCounter, 0);
 }
 
 QTEST_MAIN(TestFilesWindow)

@@ -1,3 +1,4 @@
+#include "SpecialFiles.h"
 #include "platform/ComPorts.h"
 #include "platform/SetupDirectory.h"
 #include "platform/SpeedButtonGroup.h"
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void qtFileDialogs();
 
     void soundResolution();
+    void siteSoundsOnlyFromRegularFiles_data();
+    void siteSoundsOnlyFromRegularFiles();
     void ownSoundsDecode();
     void malformedWav_data();
     void malformedWav();
@@ -382,6 +385,39 @@ void TestPlatform::soundResolution() {
     QCOMPARE(sounds.resolve(QStringLiteral("../x/Chimes.wav")), own.fileName());
     sounds.setDataFolder({});
     QCOMPARE(sounds.resolve(QStringLiteral("chimes.wav")), QStringLiteral(":/sounds/chimes.wav"));
+}
+
+void TestPlatform::siteSoundsOnlyFromRegularFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("link to fifo") << "link to fifo";
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("larger than 16 MB") << "large";
+}
+
+// A site's sound in the data folder is read only when it is a regular file
+// within the bound: a FIFO would block the handler that plays it, a device
+// would be read without end.
+void TestPlatform::siteSoundsOnlyFromRegularFiles() {
+    QFETCH(QString, kind);
+    QTemporaryDir data;
+    const QString path = data.filePath(QStringLiteral("Chimes.wav"));
+    if (kind == QLatin1String("large")) {
+        QFile own(QStringLiteral(":/sounds/chimes.wav"));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QByteArray bytes = own.readAll();
+        QVERIFY(readSoundFile(own.fileName()).has_value());
+        bytes.append(QByteArray(int(MaxSoundBytes), '\0'));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    } else {
+        QVERIFY(SpecialFiles::make(kind, path));
+    }
+    QVERIFY(!readSoundFile(path).has_value());
+    TQtSounds sounds(data.path());
+    sounds.play(QStringLiteral("chimes.wav")); // returns at once, plays nothing
 }
 
 void TestPlatform::ownSoundsDecode() {
