@@ -230,7 +230,7 @@ void TestFilesWindow::buttonsAskBeforeUnsavedDataGoes() {
 
     QCOMPARE(prompts_.questions(), QStringList{"Save current data?"});
     QCOMPARE(form_->PointCounter, pointsLeft);
-    QCOMPARE(Plotted(), pointsLeft);
+    QCOMPARE(Coordinates().LastUsedRow(), pointsLeft);
     QCOMPARE(QFile::exists(InData("Morning.prj")), answer == platform::Answer::Yes);
 
     // Saved: nothing is asked any more.
