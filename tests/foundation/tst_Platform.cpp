@@ -42,6 +42,8 @@ private Q_SLOTS:
 
     void qtQuestion_data();
     void qtQuestion();
+    void qtThreeWayQuestion_data();
+    void qtThreeWayQuestion();
     void qtErrorBox();
     void qtFileDialogs();
 
@@ -323,6 +325,37 @@ void TestPlatform::qtQuestion() {
     QCOMPARE(seenCaption, caption);
     QCOMPARE(seenText, QStringLiteral("Are you sure?"));
     QCOMPARE(seenIcon, icon);
+}
+
+void TestPlatform::qtThreeWayQuestion_data() {
+    QTest::addColumn<int>("key"); // 0: click the button instead
+    QTest::addColumn<QMessageBox::StandardButton>("button");
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("yes") << 0 << QMessageBox::Yes << Answer::Yes;
+    QTest::newRow("no") << 0 << QMessageBox::No << Answer::No;
+    QTest::newRow("cancel") << 0 << QMessageBox::Cancel << Answer::Cancel;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << QMessageBox::NoButton << Answer::Cancel;
+}
+
+void TestPlatform::qtThreeWayQuestion() {
+    QFETCH(int, key);
+    QFETCH(QMessageBox::StandardButton, button);
+    QFETCH(Answer, answer);
+    QWidget window;
+    TQtPrompts prompts(&window);
+    QString seenText;
+    whenDialogShown([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        QVERIFY(box);
+        seenText = box->text();
+        if (key != 0)
+            QTest::keyClick(box, Qt::Key(key));
+        else
+            box->button(button)->click();
+    });
+    QCOMPARE(prompts.askYesNoCancel(DialogKind::Information, QStringLiteral("Save current data?")),
+             answer);
+    QCOMPARE(seenText, QStringLiteral("Save current data?"));
 }
 
 void TestPlatform::qtErrorBox() {
