@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
+    libeigen3-dev                     # least-squares calibration (Levenberg-Marquardt)
     clang libclang-rt-14-dev          # sanitizers and libFuzzer for the test build
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
     libqcustomplot-dev libsimpleini-dev

@@ -1,0 +1,415 @@
+// Calibration from a reference, without a window: the reference reader, the
+// pairing, the solver on synthetic references, and the record.
+
+#include "calibrate/SyntheticReference.h"
+#include "microstage/calibrate/CalibrationRecord.h"
+#include "microstage/calibrate/FieldText.h"
+#include "microstage/calibrate/Model.h"
+#include "microstage/calibrate/Pairing.h"
+#include "microstage/calibrate/ReferenceFile.h"
+#include "microstage/calibrate/Solver.h"
+#include "microstage/files/TextFileCodec.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Calibrate;
+using Eigen::Vector3d;
+
+Q_DECLARE_METATYPE(CalibrationParameters)
+Q_DECLARE_METATYPE(std::vector<Calibrate::TableRow>)
+
+namespace {
+
+const CalibrationParameters AllSix{1.0005f, 0.9993f, 1.0008f, 0.02f, -0.015f, 0.03f};
+
+std::vector<Synthetic::NominalPoint> box() {
+    return Synthetic::grid(3, 3, 3, {100, 80, 40});
+}
+
+// A reference, its raw recording and the default pairing, resolved.
+Observations observe(const QStringList& referenceLines, const std::vector<TableRow>& rows) {
+    const ReferenceReadResult read = ParseReference(referenceLines);
+    if (!read.reference)
+        qFatal("synthetic reference refused: %s", qPrintable(read.error.Message()));
+    const PairingResult paired =
+        ResolvePairing(*read.reference, DefaultPairing(*read.reference, rows), rows);
+    if (!paired.observations)
+        qFatal("synthetic pairing refused: %s", qPrintable(paired.error));
+    return *paired.observations;
+}
+
+} // namespace
+
+class TestCalibrate : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // ---- the reference file ----
+
+    void readsBothForms_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("coordinates with header and comments")
+            << QStringList{"# grid plate 123",  "",         "ID, x, y, z", "A1, 0, 0, 0",
+                           " A2 ,10.5,0,-1e-3", "A3,0,10,0"}
+            << int(ReferenceForm::Coordinates) << QStringList{"A1", "A2", "A3"};
+        QTest::newRow("coordinates without header, CR LF")
+            << QStringList{"1,0,0,0\r", "2,1,2,3"} << int(ReferenceForm::Coordinates)
+            << QStringList{"1", "2"};
+        QTest::newRow("distances: ids in order of first mention")
+            << QStringList{"id1,id2,length", "S0,S1,20", "S0,S2,40.000", "S3,S1,40"}
+            << int(ReferenceForm::Distances) << QStringList{"S0", "S1", "S2", "S3"};
+    }
+    void readsBothForms() {
+        QFETCH(QStringList, lines);
+        QFETCH(int, form);
+        QFETCH(QStringList, ids);
+        for (QString& line : lines)
+            line.remove(u'\r');
+        const ReferenceReadResult read = ParseReference(lines);
+        QVERIFY2(read.reference, qPrintable(read.error.Message()));
+        QCOMPARE(int(read.reference->form), form);
+        QCOMPARE(read.reference->PointIds(), ids);
+    }
+
+    void refusesMalformedReference_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << QStringList{"# nothing", ""} << 0 << "holds no reference data";
+        QTest::newRow("two cells") << QStringList{"P1, 3"} << 1 << "2 cells";
+        QTest::newRow("five cells") << QStringList{"P1,1,2,3", "P2,1,2,3,4"} << 2 << "5 cells";
+        QTest::newRow("forms mixed")
+            << QStringList{"P1,1,2,3", "P1,P2,4"} << 2 << "this file lists coordinates";
+        QTest::newRow("decimal comma")
+            << QStringList{"id,X,Y,Z", "P1,1,2,3", "P2,\"1,5\",2,3"} << 3 << "cells";
+        QTest::newRow("not a number") << QStringList{"P1,1,2,3", "", "P2,1,2mm,3"} << 3
+                                      << "\"2mm\" in column Y is not a number";
+        QTest::newRow("empty cell") << QStringList{"P1,1,,3"} << 1 << "\"\" in column Y";
+        QTest::newRow("empty id") << QStringList{" ,1,2,3"} << 1 << "id cell is empty";
+        QTest::newRow("duplicate id")
+            << QStringList{"P1,1,2,3", "P1,4,5,6"} << 2 << "already listed on line 1";
+        QTest::newRow("same point twice") << QStringList{"A,A,5"} << 1 << "two different points";
+        QTest::newRow("length zero") << QStringList{"A,B,0"} << 1 << "not greater than 0";
+        QTest::newRow("pair repeated reversed")
+            << QStringList{"A,B,5", "B,A,5"} << 2 << "already listed on line 1";
+        QTest::newRow("out of range") << QStringList{"P1,1e999,2,3"} << 1 << "not a number";
+        QTest::newRow("header only") << QStringList{"id1,id2,length"} << 0 << "no reference data";
+    }
+    void refusesMalformedReference() {
+        QFETCH(QStringList, lines);
+        QFETCH(int, line);
+        QFETCH(QString, reason);
+        const ReferenceReadResult read = ParseReference(lines);
+        QVERIFY(!read.reference);
+        QCOMPARE(read.error.line, line);
+        QVERIFY2(read.error.Message().contains(reason), qPrintable(read.error.Message()));
+        if (line > 0)
+            QVERIFY(read.error.Message().startsWith(QStringLiteral("Line %1: ").arg(line)));
+    }
+
+    void readsFileWithWindows1252Id() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ref.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xB5"
+                   "1,0,0,0\r\nB,1,0,0\r\n"); // "µ1" written by an 8-bit program
+        file.close();
+        const ReferenceReadResult read = ReadReference(path);
+        QVERIFY2(read.reference, qPrintable(read.error.Message()));
+        QCOMPARE(read.reference->PointIds().first(), QStringLiteral("µ1"));
+        const ReferenceReadResult missing = ReadReference(dir.filePath(QStringLiteral("no.csv")));
+        QVERIFY(!missing.reference);
+        QCOMPARE(missing.error.line, 0);
+        QVERIFY(!missing.error.reason.isEmpty());
+    }
+
+    // ---- pairing ----
+
+    void pairsByDefaultRowN() {
+        const Reference reference = *ParseReference({"a,0,0,0", "b,1,0,0", "c,2,0,0"}).reference;
+        const std::vector<TableRow> rows{{1, "1", "0.000", "0.000", "0.000"},
+                                         {3, "3", "2.000", "0.000", "0.000"}};
+        const std::vector<PairingEntry> pairing = DefaultPairing(reference, rows);
+        QCOMPARE(pairing.size(), std::size_t(3));
+        QCOMPARE(pairing[0].row, QStringLiteral("1"));
+        QCOMPARE(pairing[1].row, QString()); // row 2 is empty: left out
+        QCOMPARE(pairing[2].row, QStringLiteral("3"));
+        const PairingResult result = ResolvePairing(reference, pairing, rows);
+        QVERIFY(result.observations);
+        QCOMPARE(result.observations->points.size(), std::size_t(2));
+        QCOMPARE(result.observations->points[1].nominal, Vector3d(2, 0, 0));
+    }
+
+    void refusesBadPairing_data() {
+        QTest::addColumn<QStringList>("rowTexts"); // for points a, b, c
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not a row number") << QStringList{"1", "two", ""} << "\"two\" is not a row";
+        QTest::newRow("row without a point") << QStringList{"1", "7", ""} << "row 7";
+        QTest::newRow("row paired twice") << QStringList{"1", "1", ""} << "both a and b";
+        QTest::newRow("row not three numbers")
+            << QStringList{"1", "4", ""} << "does not hold three numbers";
+        QTest::newRow("nothing paired") << QStringList{"", "", ""} << "No point";
+    }
+    void refusesBadPairing() {
+        QFETCH(QStringList, rowTexts);
+        QFETCH(QString, error);
+        const Reference reference = *ParseReference({"a,0,0,0", "b,1,0,0", "c,2,0,0"}).reference;
+        const std::vector<TableRow> rows{{1, "1", "0.000", "0.000", "0.000"},
+                                         {2, "2", "1.000", "0.000", "0.000"},
+                                         {4, "4", "1.000", "x", "0.000"}};
+        std::vector<PairingEntry> pairing;
+        for (int i = 0; i < 3; ++i)
+            pairing.push_back({QString(QChar(u'a' + i)), rowTexts[i]});
+        const PairingResult result = ResolvePairing(reference, pairing, rows);
+        QVERIFY(!result.observations);
+        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+    }
+
+    void distancesNeedBothEndsPaired() {
+        const Reference reference = *ParseReference({"a,b,5", "b,c,5"}).reference;
+        const std::vector<TableRow> rows{{1, "1", "0.000", "0.000", "0.000"},
+                                         {2, "2", "5.000", "0.000", "0.000"}};
+        PairingResult result = ResolvePairing(reference, {{"a", "1"}, {"b", "2"}, {"c", ""}}, rows);
+        QVERIFY(result.observations);
+        QCOMPARE(result.observations->distances.size(), std::size_t(1)); // b - c left out
+        result = ResolvePairing(reference, {{"a", "1"}, {"b", ""}, {"c", "2"}}, rows);
+        QVERIFY(!result.observations);
+        QVERIFY(result.error.contains(QStringLiteral("No distance")));
+    }
+
+    // ---- the model ----
+
+    void modelIsApplyCalibration() {
+        std::mt19937 generator(7);
+        std::uniform_real_distribution<double> position(-100, 100);
+        std::uniform_real_distribution<double> scale(0.98, 1.02);
+        std::uniform_real_distribution<double> angle(-2, 2);
+        for (int i = 0; i < 500; ++i) {
+            const CalibrationParameters p{float(scale(generator)), float(scale(generator)),
+                                          float(scale(generator)), float(angle(generator)),
+                                          float(angle(generator)), float(angle(generator))};
+            const Vector3d raw(float(position(generator)), float(position(generator)),
+                               float(position(generator)));
+            float x = float(raw.x()), y = float(raw.y()), z = float(raw.z());
+            ApplyCalibration(x, y, z, p);
+            const std::array<double, 6> values{p.AlphaX, p.AlphaY, p.AlphaZ,
+                                               p.ThetaX, p.ThetaY, p.ThetaZ};
+            const Vector3d model = CalibratedPoint<double>(raw, values);
+            // Single-precision rounding of a few stored steps at 100 mm.
+            QVERIFY2((model - Vector3d(x, y, z)).norm() < 5e-5,
+                     qPrintable(QStringLiteral("case %1").arg(i)));
+        }
+    }
+
+    void fieldTextReadsBackExactly_data() {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1.0f << "1";
+        QTest::newRow("scale") << 1.000234f << "1.000234";
+        QTest::newRow("small angle") << -0.0000123f << "-0.0000123";
+        QTest::newRow("zero") << 0.0f << "0";
+        QTest::newRow("negative zero") << -0.0f << "0";
+    }
+    void fieldTextReadsBackExactly() {
+        QFETCH(float, value);
+        QFETCH(QString, text);
+        QCOMPARE(FieldText(value), text);
+        QCOMPARE(float(*NumberText::parse(FieldText(value))), value);
+    }
+
+    // ---- the solver on synthetic references ----
+
+    void recoversParameters_data() {
+        QTest::addColumn<QStringList>("reference");
+        QTest::addColumn<std::vector<TableRow>>("rows");
+        QTest::addColumn<CalibrationParameters>("truth");
+        QTest::addColumn<QStringList>("undetermined");
+        QTest::addColumn<QString>("outlier");
+        QTest::addColumn<QString>("warning");
+
+        const Eigen::Affine3d onStage =
+            Synthetic::placement(12, {0.2, 0.3, 1}, {-40, 25, -10}); // placed askew
+        auto boxCase = [&](const char* name, const CalibrationParameters& truth, unsigned seed) {
+            QTest::newRow(name) << Synthetic::coordinateLines(box())
+                                << Synthetic::recordRaw(Synthetic::placed(box(), onStage), truth,
+                                                        seed)
+                                << truth << QStringList() << QString() << QString();
+        };
+        boxCase("scale X", {1.0005f, 1, 1, 0, 0, 0}, 1);
+        boxCase("scale Y", {1, 0.9994f, 1, 0, 0, 0}, 2);
+        boxCase("scale Z", {1, 1, 1.0007f, 0, 0, 0}, 3);
+        boxCase("ThetaX", {1, 1, 1, 0.03f, 0, 0}, 4);
+        boxCase("ThetaY", {1, 1, 1, 0, -0.025f, 0}, 5);
+        boxCase("ThetaZ", {1, 1, 1, 0, 0, 0.04f}, 6);
+        boxCase("all six", AllSix, 7);
+
+        // A grid plate lying flat on the stage shows neither the tilt of Z
+        // nor the scale of Z.
+        const auto plate = Synthetic::grid(5, 5, 1, {100, 100, 0});
+        QTest::newRow("planar grid")
+            << Synthetic::coordinateLines(plate)
+            << Synthetic::recordRaw(
+                   Synthetic::placed(plate, Synthetic::placement(8, {0, 0, 1}, {-50, -50, 3.5})),
+                   AllSix, 8)
+            << AllSix << QStringList{"AlphaZ", "ThetaX", "ThetaY"} << QString() << "one plane";
+
+        const auto line = Synthetic::grid(11, 1, 1, {100, 0, 0});
+        QTest::newRow("points on one line")
+            << Synthetic::coordinateLines(line)
+            << Synthetic::recordRaw(
+                   Synthetic::placed(line, Synthetic::placement(0, {0, 0, 1}, {-50, 10, 3})),
+                   AllSix, 9)
+            << AllSix << QStringList{"AlphaY", "AlphaZ", "ThetaX", "ThetaY", "ThetaZ"} << QString()
+            << "one line";
+
+        const Synthetic::StepGauge gauge = Synthetic::stepGauge(
+            {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, -1, 1}}, 5, 20);
+        QTest::newRow("step gauge, seven orientations")
+            << gauge.lines << Synthetic::recordRaw(gauge.stage, AllSix, 10) << AllSix
+            << QStringList() << QString() << QString();
+
+        std::vector<TableRow> rows =
+            Synthetic::recordRaw(Synthetic::placed(box(), onStage), AllSix, 11);
+        rows[13].y = NumberText::formatFixed3(*NumberText::parse(rows[13].y) + 0.030);
+        QTest::newRow("one outlier")
+            << Synthetic::coordinateLines(box()) << rows << AllSix << QStringList() << "P14"
+            << "P14 stands out";
+    }
+    void recoversParameters() {
+        QFETCH(QStringList, reference);
+        QFETCH(std::vector<TableRow>, rows);
+        QFETCH(CalibrationParameters, truth);
+        QFETCH(QStringList, undetermined);
+        QFETCH(QString, outlier);
+        QFETCH(QString, warning);
+
+        const CalibrationParameters present; // factors 1, angles 0
+        const Observations observations = observe(reference, rows);
+        const SolveResult result = Solve(observations, present);
+        QVERIFY2(result.solution, qPrintable(result.error));
+        const Solution& s = *result.solution;
+
+        const auto solved = ParameterArray(s.parameters);
+        const auto expected = ParameterArray(truth);
+        const auto before = ParameterArray(present);
+        QStringList notDetermined;
+        for (int i = 0; i < ParameterCount; ++i) {
+            const auto k = std::size_t(i);
+            if (!s.determined[k]) {
+                notDetermined << ParameterName(i);
+                QCOMPARE(solved[k], before[k]); // kept as it was
+                continue;
+            }
+            QVERIFY2(s.uncertainties[k] > 0, qPrintable(ParameterName(i)));
+            QVERIFY2(std::abs(double(solved[k]) - double(expected[k])) <= 3 * s.uncertainties[k],
+                     qPrintable(QStringLiteral("%1: %2, expected %3 +- 3 * %4")
+                                    .arg(ParameterName(i))
+                                    .arg(double(solved[k]), 0, 'g', 9)
+                                    .arg(double(expected[k]), 0, 'g', 9)
+                                    .arg(s.uncertainties[k])));
+            // 1 µm noise on a reference of about 100 mm.
+            QVERIFY2(s.uncertainties[k] < (i < 3 ? 1e-4 : 1e-2), qPrintable(ParameterName(i)));
+        }
+        QCOMPARE(notDetermined, undetermined);
+
+        QCOMPARE(s.Outliers(), outlier.isEmpty() ? QStringList() : QStringList{outlier});
+        if (outlier.isEmpty())
+            QVERIFY2(s.rmsAfter < 3, qPrintable(QString::number(s.rmsAfter))); // µm
+        QVERIFY(s.rmsBefore > 3 * s.rmsAfter);
+        QVERIFY(s.largestAfter >= s.rmsAfter);
+        QCOMPARE(s.residuals.size(), observations.form == ReferenceForm::Coordinates
+                                         ? observations.points.size()
+                                         : observations.distances.size());
+        if (warning.isEmpty())
+            QVERIFY2(s.warnings.isEmpty(), qPrintable(s.warnings.join(u'\n')));
+        else
+            QVERIFY2(s.warnings.join(u'\n').contains(warning), qPrintable(s.warnings.join(u'\n')));
+    }
+
+    // The residuals the dialog reports are those ApplyCalibration gives: with
+    // the true parameters they are the noise alone.
+    void residualsUseApplyCalibration() {
+        const auto stage = Synthetic::placed(box(), Synthetic::placement(30, {1, 0, 0}, {5, 5, 5}));
+        const Observations noiseFree =
+            observe(Synthetic::coordinateLines(box()), Synthetic::recordRaw(stage, AllSix, 1, 0));
+        for (double r : Residuals(noiseFree, AllSix))
+            QVERIFY2(r < 1.0, qPrintable(QString::number(r))); // text rounding to 1 µm only
+        double largest = 0;
+        for (double r : Residuals(noiseFree, CalibrationParameters{}))
+            largest = std::max(largest, r);
+        QVERIFY(largest > 20);
+    }
+
+    void refusesWhatCannotBeSolved_data() {
+        QTest::addColumn<QStringList>("reference");
+        QTest::addColumn<std::vector<TableRow>>("rows");
+        QTest::addColumn<QString>("error");
+        const auto four = Synthetic::grid(2, 2, 1, {50, 50, 0});
+        auto corner = four;
+        corner[3].position = {0, 0, 50};
+        const auto stage = Synthetic::placed(corner, Synthetic::placement(0, {0, 0, 1}, {0, 0, 0}));
+        QTest::newRow("four points, twelve unknowns")
+            << Synthetic::coordinateLines(corner) << Synthetic::recordRaw(stage, AllSix, 1)
+            << "Too few observations: 12 coordinates for 12 unknowns";
+        QTest::newRow("all rows one place")
+            << Synthetic::coordinateLines(four)
+            << std::vector<TableRow>(4, {0, "1", "1.000", "2.000", "3.000"}) << "at one place";
+        const Synthetic::StepGauge gauge =
+            Synthetic::stepGauge({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1, 50);
+        QTest::newRow("three distances")
+            << gauge.lines << Synthetic::recordRaw(gauge.stage, AllSix, 2)
+            << "Too few observations: 3 distances for 3 unknowns";
+    }
+    void refusesWhatCannotBeSolved() {
+        QFETCH(QStringList, reference);
+        QFETCH(std::vector<TableRow>, rows);
+        QFETCH(QString, error);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i].row = int(i) + 1;
+        const SolveResult result = Solve(observe(reference, rows), CalibrationParameters{});
+        QVERIFY(!result.solution);
+        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+    }
+
+    // ---- the record ----
+
+    void recordHoldsWhatWasSolved() {
+        const QStringList reference = Synthetic::coordinateLines(box());
+        const auto rows = Synthetic::recordRaw(
+            Synthetic::placed(box(), Synthetic::placement(5, {0, 0, 1}, {1, 2, 3})), AllSix, 3);
+        const Observations observations = observe(reference, rows);
+        const Solution solution = *Solve(observations, CalibrationParameters{}).solution;
+        RecordInput input;
+        input.date = QDateTime(QDate(2026, 3, 7), QTime(14, 25, 3));
+        input.referenceFile = QStringLiteral("/data/plate 12.csv");
+        input.observations = observations;
+        input.present = CalibrationParameters{};
+        input.solution = solution;
+        const QStringList lines = RecordLines(input);
+        QCOMPARE(lines.first(), QStringLiteral("Calibration record"));
+        QVERIFY(lines.contains(QStringLiteral("Date,2026-03-07 14:25:03")));
+        QVERIFY(lines.contains(QStringLiteral("Reference file,\"/data/plate 12.csv\"")));
+        QVERIFY(lines.contains(QStringLiteral("P27,27,27")));
+        const QString alpha = lines.filter(QStringLiteral("AlphaX,")).first();
+        QVERIFY2(
+            alpha.startsWith(QStringLiteral("AlphaX,yes,") + FieldText(solution.parameters.AlphaX)),
+            qPrintable(alpha));
+        QVERIFY(lines.filter(QStringLiteral("RMS,")).size() == 1);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("record.csv"));
+        QString error;
+        QVERIFY(WriteRecord(path, input, error));
+        QStringList back;
+        QVERIFY(TextFileCodec::ReadLines(path, back, error));
+        QCOMPARE(back, lines);
+        QVERIFY(!WriteRecord(dir.filePath(QStringLiteral("missing/record.csv")), input, error));
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCalibrate)
+#include "tst_Calibrate.moc"
