@@ -104,6 +104,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
     CreateViewControls();
     CreateMeasureControls();
     CreateFileControls();
+    CreateCalibrateControls();
 
     FormCreate();
     created_ = true;

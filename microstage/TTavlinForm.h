@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include <array>
 
 class QColor;
+class QDialog;
 
 namespace platform {
 class IPrompts;
@@ -254,6 +256,17 @@ public:
     // The file operations on this window's tables, dialogs and data folder.
     class TFormFiles* Files = nullptr;
     // ---- end files ----
+
+    // ---- calibrate ----
+    void CreateCalibrateControls();
+    void btnCalibrateFromReferenceClick();
+    // Puts the dialog's values into the parameter fields, as if typed; an
+    // empty text leaves its field as it is.
+    void UseCalibrationValues(const QStringList& texts);
+    QPushButton* btnCalibrateFromReference = nullptr;
+    // The open "Calibrate from reference" dialog, if any.
+    QPointer<QDialog> CalibrateDialog;
+    // ---- end calibrate ----
 
 protected:
     void closeEvent(QCloseEvent* event) override;

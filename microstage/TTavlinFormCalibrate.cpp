@@ -1,0 +1,54 @@
+// Calibration from a reference artefact: the button in the maintenance column
+// and the dialog it opens. The dialog does the work; the window hands it the
+// coordinate table and the parameters in force, and takes back the values.
+
+#include "microstage/TTavlinForm.h"
+
+#include "microstage/calibrate/ui/TCalibrateDialog.h"
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/measure/TTextTable.h"
+
+#include <QPushButton>
+
+void TTavlinForm::CreateCalibrateControls() {
+    // Inside the maintenance group, so that the password lock enables and
+    // disables it with the rest of the column.
+    btnCalibrateFromReference =
+        new QPushButton(QStringLiteral("Calibrate from reference…"), gbCalibration);
+    btnCalibrateFromReference->setGeometry(18, 528, 197, 25);
+    btnCalibrateFromReference->setAutoDefault(false);
+    btnCalibrateFromReference->setAccessibleName(QStringLiteral("Calibrate from reference"));
+    btnCalibrateFromReference->setAccessibleDescription(
+        QStringLiteral("Solves the six calibration parameters from points of a reference "
+                       "artefact recorded raw"));
+    connect(btnCalibrateFromReference, &QPushButton::clicked, this,
+            &TTavlinForm::btnCalibrateFromReferenceClick);
+}
+
+void TTavlinForm::btnCalibrateFromReferenceClick() {
+    if (CalibrateDialog) {
+        CalibrateDialog->raise();
+        return;
+    }
+    std::vector<Calibrate::TableRow> rows;
+    const TTextTable& table = sgData->Table();
+    for (int row = 1; row < table.RowCount(); ++row)
+        if (table.RowInUse(row))
+            rows.push_back({row, table.Cell(0, row), table.Cell(1, row), table.Cell(2, row),
+                            table.Cell(3, row)});
+    const QString folder =
+        DataFolder.isEmpty() ? StartDirectory + QStringLiteral("/Data") : DataFolder;
+    auto* dialog = new TCalibrateDialog(Prompts(), std::move(rows), Calibration, folder,
+                                        sbCalibrated->isChecked(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &TCalibrateDialog::UseValues, this, &TTavlinForm::UseCalibrationValues);
+    CalibrateDialog = dialog;
+    dialog->open();
+}
+
+void TTavlinForm::UseCalibrationValues(const QStringList& texts) {
+    const auto edits = ParameterEdits();
+    for (std::size_t i = 0; i < edits.size() && i < std::size_t(texts.size()); ++i)
+        if (!texts[qsizetype(i)].isEmpty())
+            edits[i]->setText(texts[qsizetype(i)]);
+}

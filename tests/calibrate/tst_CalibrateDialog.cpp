@@ -1,0 +1,195 @@
+// The "Calibrate from reference…" button of the maintenance column and its
+// dialog, in a window on a fake port with scripted prompts.
+
+#include "calibrate/SyntheticReference.h"
+#include "microstage/calibrate/FieldText.h"
+#include "microstage/calibrate/ui/TCalibrateDialog.h"
+#include "microstage/files/TextFileCodec.h"
+#include "window/WindowFixture.h"
+
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace Calibrate;
+
+namespace {
+
+const CalibrationParameters Truth{1.0005f, 0.9993f, 1.0008f, 0.02f, -0.015f, 0.03f};
+
+} // namespace
+
+class TestCalibrateDialog : public QObject {
+    Q_OBJECT
+private:
+    WindowFixture window_;
+    QTemporaryDir files_;
+    QString referencePath_;
+
+    TTavlinForm& form() { return *window_.form; }
+
+    // A window with the raw recording of a box-shaped reference in its
+    // coordinate table, unlocked.
+    void startWithRecordedReference() {
+        window_.start();
+        const auto points = Synthetic::grid(3, 3, 3, {100, 80, 40});
+        const auto rows = Synthetic::recordRaw(
+            Synthetic::placed(points, Synthetic::placement(10, {0.1, 0.2, 1}, {-30, 20, -5})),
+            Truth, 5);
+        for (const TableRow& row : rows)
+            form().RecordPoint(form().PointCounter, *NumberText::parse(row.x),
+                               *NumberText::parse(row.y), *NumberText::parse(row.z));
+        referencePath_ = files_.filePath(QStringLiteral("box.csv"));
+        QString error;
+        QVERIFY(
+            TextFileCodec::WriteLines(referencePath_, Synthetic::coordinateLines(points), error));
+        form().edPassword->setText(QStringLiteral("Gimbal 73"));
+    }
+
+    TCalibrateDialog* openDialog() {
+        form().btnCalibrateFromReference->click();
+        return form().findChild<TCalibrateDialog*>();
+    }
+
+    // Opens the dialog, loads the reference and solves (answering that the
+    // points were recorded raw).
+    TCalibrateDialog* solvedDialog() {
+        TCalibrateDialog* dialog = openDialog();
+        if (!dialog)
+            return nullptr;
+        window_.prompts.pushFile(referencePath_);
+        dialog->btnLoadReference->click();
+        window_.prompts.pushYesNo(true);
+        dialog->btnSolve->click();
+        return dialog;
+    }
+
+private Q_SLOTS:
+    void buttonFollowsTheMaintenanceLock() {
+        window_.start();
+        QPushButton* button = form().btnCalibrateFromReference;
+        QVERIFY(button);
+        QCOMPARE(button->parentWidget(), form().gbCalibration);
+        QCOMPARE(button->text(), QStringLiteral("Calibrate from reference…"));
+        QVERIFY(!button->accessibleName().isEmpty());
+        // Below "Off Line Calibration Test" (490..520), inside the group.
+        QVERIFY(button->geometry().top() >= 520);
+        QVERIFY(button->geometry().bottom() < 560);
+        QVERIFY(!button->isEnabled());
+        form().edPassword->setText(QStringLiteral("Gimbal 73"));
+        QVERIFY(button->isEnabled());
+        form().edPassword->setText(QStringLiteral("Gimbal 73 "));
+        QVERIFY(!button->isEnabled());
+    }
+
+    void solveAndUseTheValues() {
+        startWithRecordedReference();
+        const CalibrationParameters before = form().Calibration;
+        TCalibrateDialog* dialog = solvedDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->twPairing->rowCount(), 27);
+        QCOMPARE(dialog->twPairing->item(26, 2)->text(), QStringLiteral("27"));
+        QVERIFY2(dialog->CurrentSolution(), qPrintable(window_.prompts.messages().join(u'\n')));
+        QCOMPARE(window_.prompts.questions().size(), 1);
+        QVERIFY(window_.prompts.questions().first().contains(QStringLiteral("\"Calibrated\" is "
+                                                                            "down now")));
+        QVERIFY(dialog->btnUseValues->isEnabled());
+        QVERIFY(dialog->lbResidualSummary->text().contains(QStringLiteral("µm")));
+        QCOMPARE(dialog->twResiduals->rowCount(), 27);
+
+        // A picture of the dialog after a solve, for the documentation.
+        if (const QByteArray snapshot = qgetenv("TAVLIN_CALIBRATE_SNAPSHOT"); !snapshot.isEmpty())
+            QVERIFY(dialog->grab().save(QString::fromLocal8Bit(snapshot)));
+
+        const Solution solution = *dialog->CurrentSolution();
+        for (QPushButton* save : {form().btnSaveAlphaX, form().btnSaveThetaZ})
+            save->setEnabled(false);
+        dialog->btnUseValues->click();
+        QTRY_VERIFY(!form().CalibrateDialog); // closed and gone
+        QCOMPARE(form().editalphax->text(), FieldText(solution.parameters.AlphaX));
+        QCOMPARE(form().editthetaz->text(), FieldText(solution.parameters.ThetaZ));
+        // As if typed: the Save buttons are ready, and nothing is live yet.
+        QVERIFY(form().btnSaveAlphaX->isEnabled());
+        QVERIFY(form().btnSaveThetaZ->isEnabled());
+        QCOMPARE(form().Calibration, before);
+        form().btnApplyCalibrationParameters->click();
+        QCOMPARE(form().Calibration, solution.parameters);
+    }
+
+    void closingChangesNothing() {
+        startWithRecordedReference();
+        const QString alpha = form().editalphax->text();
+        TCalibrateDialog* dialog = solvedDialog();
+        QVERIFY(dialog && dialog->CurrentSolution());
+        dialog->btnClose->click();
+        QTRY_VERIFY(!form().CalibrateDialog);
+        QCOMPARE(form().editalphax->text(), alpha);
+        QVERIFY(!form().btnSaveAlphaX->isEnabled());
+    }
+
+    void badInputIsToldAndChangesNothing() {
+        startWithRecordedReference();
+        TCalibrateDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->btnSolve->isEnabled());
+
+        const QString bad = files_.filePath(QStringLiteral("bad.csv"));
+        QString error;
+        QVERIFY(TextFileCodec::WriteLines(bad, {"P1,0,0,0", "P2,1.5,x,0"}, error));
+        window_.prompts.pushFile(bad);
+        dialog->btnLoadReference->click();
+        QCOMPARE(window_.prompts.messages().size(), 1);
+        QVERIFY2(window_.prompts.messages().first().contains(
+                     QStringLiteral("Line 2: \"x\" in column Y is not a number")),
+                 qPrintable(window_.prompts.messages().first()));
+        QCOMPARE(dialog->twPairing->rowCount(), 0);
+
+        // Points not recorded raw: no solve.
+        window_.prompts.pushFile(referencePath_);
+        dialog->btnLoadReference->click();
+        window_.prompts.pushYesNo(false);
+        dialog->btnSolve->click();
+        QVERIFY(!dialog->CurrentSolution());
+        QVERIFY(window_.prompts.messages().last().contains(QStringLiteral("\"Raw\" down")));
+
+        // A pairing that does not resolve: the row is named.
+        dialog->twPairing->item(3, 2)->setText(QStringLiteral("400"));
+        QCOMPARE(dialog->twPairing->item(3, 3)->text(), QStringLiteral("no point in that row"));
+        window_.prompts.pushYesNo(true);
+        dialog->btnSolve->click();
+        QVERIFY(!dialog->CurrentSolution());
+        QVERIFY(window_.prompts.messages().last().contains(QStringLiteral("row 400")));
+        QVERIFY(!dialog->btnUseValues->isEnabled());
+
+        // Leaving that point out solves with the others.
+        dialog->twPairing->item(3, 2)->setText(QString());
+        window_.prompts.pushYesNo(true); // not asked again
+        dialog->btnSolve->click();
+        QVERIFY(dialog->CurrentSolution());
+        QCOMPARE(dialog->twResiduals->rowCount(), 26);
+        QCOMPARE(form().Calibration, CalibrationParameters{});
+    }
+
+    void savesARecord() {
+        startWithRecordedReference();
+        TCalibrateDialog* dialog = solvedDialog();
+        QVERIFY(dialog && dialog->CurrentSolution());
+        const QString path = files_.filePath(QStringLiteral("record.csv"));
+        window_.prompts.pushFile(path);
+        dialog->btnSaveRecord->click();
+        QVERIFY(window_.prompts.errors().isEmpty());
+        QStringList lines;
+        QString error;
+        QVERIFY(TextFileCodec::ReadLines(path, lines, error));
+        QCOMPARE(lines.first(), QStringLiteral("Calibration record"));
+        QVERIFY(lines.contains(QStringLiteral("Reference file,\"%1\"").arg(referencePath_)));
+
+        window_.prompts.pushFile(files_.filePath(QStringLiteral("no/such/folder/record.csv")));
+        dialog->btnSaveRecord->click();
+        QCOMPARE(window_.prompts.errors().size(), 1);
+        dialog->close();
+    }
+};
+
+QTEST_MAIN(TestCalibrateDialog)
+#include "tst_CalibrateDialog.moc"
