@@ -4,6 +4,7 @@
 
 #include "GlobalProcedures/NumberText.h"
 #include "microstage/TTavlinForm.h"
+#include "microstage/files/TextFileCodec.h"
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
 #include "platform/TRecordingSounds.h"
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void saveFullProject();
     void loadFullProject();
+    void loadFileAtTheBound_data();
+    void loadFileAtTheBound();
 
 private:
     QTemporaryDir dir_;
@@ -71,6 +74,50 @@ void BenchFiles::loadFullProject() {
     QCOMPARE(form_->PointCounter, 999);
     QCOMPARE(form_->sgAngles->Table().Cell(0, 999), QStringLiteral("999"));
     QVERIFY(prompts_.errors().isEmpty() && prompts_.messages().isEmpty());
+}
+
+void BenchFiles::loadFileAtTheBound_data() {
+    QTest::addColumn<bool>("project");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray head = "[General]\r\nProject Name = Bound\r\nFiled on x\r\n[Coordinates]\r\n"
+                            "Point, X, Y, Z\r\n";
+    const qsizetype bound = TextFileCodec::MaxFileBytes;
+    const auto filled = [](QByteArray start, const QByteArray& unit) {
+        while (start.size() + unit.size() <= TextFileCodec::MaxFileBytes)
+            start += unit;
+        return start;
+    };
+    QTest::newRow("table, one field, no line break") << false << QByteArray(bound, '9');
+    QTest::newRow("table, 999 rows of long fields")
+        << false << filled({}, "1," + QByteArray(8000, '7') + ",2,3\r\n");
+    QTest::newRow("table, empty lines") << false << QByteArray(bound, '\n');
+    QTest::newRow("project, one field, no line break")
+        << true << head + QByteArray(bound - head.size(), '9');
+    QTest::newRow("project, short rows") << true << filled(head, "1,1.000,2.000,3.000\r\n");
+    QTest::newRow("project, empty lines") << true << head + QByteArray(bound - head.size(), '\n');
+}
+
+// The worst files a load accepts, at the size bound: each must load, be
+// reported and be painted in well under a second.
+void BenchFiles::loadFileAtTheBound() {
+    QFETCH(bool, project);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(bytes.size() <= TextFileCodec::MaxFileBytes, true);
+    const QString path = dir_.filePath(QStringLiteral("bound.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    QBENCHMARK {
+        prompts_.clear();
+        prompts_.pushFile(path);
+        if (project)
+            form_->btnLoadAllClick();
+        else
+            form_->btnLoadCoordinatesClick();
+        (void)form_->grab();
+    }
+    QVERIFY(prompts_.errors().isEmpty());
 }
 
 QTEST_MAIN(BenchFiles)
