@@ -105,6 +105,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
     CreateMeasureControls();
     CreateFileControls();
     CreateCalibrateControls();
+    CreateFeatureControls();
 
     FormCreate();
     created_ = true;

@@ -268,6 +268,22 @@ public:
     QPointer<QDialog> CalibrateDialog;
     // ---- end calibrate ----
 
+    // ---- features ----
+    // "Fit" joins the Operation group's modes; it and "Features" sit in the
+    // free right part of the Mode group, since the Operation group is full.
+    void CreateFeatureControls();
+    void sbFitClick();
+    void btnFeaturesClick();
+    // The feature section of the project file, and reading it back.
+    QStringList FeatureProjectLines() const;
+    void LoadFeatureProjectLines(const QStringList& lines);
+    QToolButton* sbFit = nullptr;
+    QPushButton* btnFeatures = nullptr;
+    // The non-modal "Features" window with the fits, the feature table and
+    // the distances and angles between features.
+    class TFeatureWindow* FeatureWindow = nullptr;
+    // ---- end features ----
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

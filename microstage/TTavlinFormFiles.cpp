@@ -56,6 +56,10 @@ public:
     void SetProjectName(const QString& name) override { form_.edProjectName->setText(name); }
     bool ProjectNamePresent() const override { return form_.ProjectNamePresent(); }
     QString MakeTimestampName() const override { return form_.MakeTimestampName(); }
+    QStringList ProjectLinesAfterEnd() const override { return form_.FeatureProjectLines(); }
+    void LoadProjectLinesAfterEnd(const QStringList& lines) override {
+        form_.LoadFeatureProjectLines(lines);
+    }
 
 private:
     TStringGrid* Grid(TableKind kind) const {

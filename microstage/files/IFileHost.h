@@ -6,6 +6,7 @@
 #include "microstage/files/TableFiles.h"
 
 #include <QString>
+#include <QStringList>
 
 class TTextTable;
 
@@ -31,4 +32,11 @@ public:
     virtual void SetProjectName(const QString& name) = 0;
     virtual bool ProjectNamePresent() const = 0;
     virtual QString MakeTimestampName() const = 0;
+
+    // Lines a project file carries after its "[End]" line, where the original
+    // program reads nothing (the features); none by default.
+    virtual QStringList ProjectLinesAfterEnd() const { return {}; }
+    // The lines after "[End]" of a project being loaded (none when the file
+    // has none), after its tables are filled.
+    virtual void LoadProjectLinesAfterEnd(const QStringList& lines) { Q_UNUSED(lines); }
 };

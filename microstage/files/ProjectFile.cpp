@@ -112,6 +112,8 @@ Content Parse(const QStringList& lines, const std::array<int, 3>& capacity) {
             content.missingMarker = ClosingMarker(s);
             break;
         }
+        if (s + 1 == Sections.size())
+            content.afterEnd = lines.mid(next);
         ++next; // the header line of the next section
     }
     return content;

@@ -196,7 +196,8 @@ bool TFileOperations::SaveProject() {
     for (const TableKind kind : AllTableKinds)
         rows[static_cast<size_t>(kind)] = TableFiles::RowLines(host_.Table(kind));
     if (!Write(ProjectPath(),
-               ProjectFile::Lines(host_.ProjectName(), host_.MakeTimestampName(), rows)))
+               ProjectFile::Lines(host_.ProjectName(), host_.MakeTimestampName(), rows) +
+                   host_.ProjectLinesAfterEnd()))
         return false;
     for (const TableKind kind : AllTableKinds)
         saved_[static_cast<size_t>(kind)] = rows[static_cast<size_t>(kind)];
@@ -229,6 +230,7 @@ void TFileOperations::LoadProject() {
     int cut = 0;
     for (const TableKind kind : AllTableKinds)
         cut += Fill(kind, content.rows[static_cast<size_t>(kind)]);
+    host_.LoadProjectLinesAfterEnd(content.afterEnd);
     for (const TableKind kind : AllTableKinds) {
         const auto s = static_cast<size_t>(kind);
         ReportLeftOut(content.leftOut[s], capacity[s], TableName(kind));

@@ -271,6 +271,7 @@ void TMeasurement::SeriesClick(int series, int index) {
     // taken meanwhile, so no other handler runs inside this one.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     sounds_.play(HelloSound);
+    Q_EMIT RowPicked(series, row);
 }
 
 void TMeasurement::sbDistanceClick() {
@@ -279,13 +280,17 @@ void TMeasurement::sbDistanceClick() {
     // Delete mode, or no mode, keeps the layout of the last Distance or Angle.
     if (!distance && !angle)
         return;
+    ShowResultsTable(distance);
+}
+
+void TMeasurement::ShowResultsTable(bool distances) {
     if (controls_.gbMeasuredData)
         controls_.gbMeasuredData->resize(controls_.gbMeasuredData->width(), ShortDataGroupHeight);
     sgData_->resize(sgData_->width(), ShortDataGridHeight);
     if (controls_.gbInferredDistances)
-        controls_.gbInferredDistances->setVisible(distance);
+        controls_.gbInferredDistances->setVisible(distances);
     if (controls_.gbinferredAngles)
-        controls_.gbinferredAngles->setVisible(angle);
+        controls_.gbinferredAngles->setVisible(!distances);
 }
 
 void TMeasurement::sgDataSelectCell(int row) {

@@ -101,12 +101,20 @@ public:
 
     // Operation group: the layout of the table area after a button click.
     void sbDistanceClick();
+    // The shortened coordinate table with the distance or the angle table
+    // under it, as Distance or Angle mode shows them.
+    void ShowResultsTable(bool distances);
 
     // Row selection of each grid.
     void sgDataSelectCell(int row);
     void sgDistanceSelectCell(int row);
     void sgAnglesSelectCell(int row);
     void ConfirmDeleteRow(const QString& prefix, TStringGrid* grid, int row);
+
+Q_SIGNALS:
+    // A click in view 1..4 found exactly one coordinate row, after the
+    // pick it made in the current mode.
+    void RowPicked(int series, int row);
 
 private:
     bool IsDown(const QAbstractButton* button) const;

@@ -1,0 +1,83 @@
+// Features fitted to measured points: the "Fit" mode and "Features" buttons
+// of the main window and the wiring of the "Features" window. The work is
+// done by TFeatureWindow and TFeatureOperations.
+
+#include "microstage/TTavlinForm.h"
+
+#include "microstage/features/window/TFeatureWindow.h"
+#include "microstage/measure/TMeasurement.h"
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/measure/TTextTable.h"
+#include "microstage/measure/TableRules.h"
+#include "microstage/views/TPlotViews.h"
+#include "platform/SpeedButtonGroup.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+void TTavlinForm::CreateFeatureControls() {
+    // Where the (always hidden) "Go To Position" button of the Mode group lies.
+    sbFit = new QToolButton(gbMode);
+    sbFit->setObjectName(QStringLiteral("sbFit"));
+    sbFit->setText(QStringLiteral("Fit"));
+    sbFit->setCheckable(true);
+    sbFit->setGeometry(228, 18, 50, 25);
+    OperationButtons->addButton(sbFit);
+    btnFeatures = new QPushButton(QStringLiteral("Features"), gbMode);
+    btnFeatures->setObjectName(QStringLiteral("btnFeatures"));
+    btnFeatures->setAutoDefault(false);
+    btnFeatures->setGeometry(281, 18, 54, 25);
+
+    auto* views = findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
+    FeatureWindow =
+        new TFeatureWindow({nullptr, &sgData->Table(), &sgDistance->Table(), &sgAngles->Table()},
+                           views, Prompts(), this);
+    FeatureWindow->SetFrontView([this] {
+        return sbXYView->isChecked()   ? 1
+               : sbXZView->isChecked() ? 2
+               : sbYZView->isChecked() ? 3
+                                       : 0;
+    });
+    FeatureWindow->SetResultShown([this](bool distance, int row) {
+        Measure->ShowResultsTable(distance);
+        (distance ? sgDistance : sgAngles)->SetTopRow(ResultTopRow(row));
+    });
+
+    connect(sbFit, &QToolButton::clicked, this, &TTavlinForm::sbFitClick);
+    connect(btnFeatures, &QPushButton::clicked, this, &TTavlinForm::btnFeaturesClick);
+    // Points picked while "Fit" is down: in a view, or a row of the table.
+    connect(Measure, &TMeasurement::RowPicked, this, [this](int series, int row) {
+        if (sbFit->isChecked())
+            FeatureWindow->AddFitPoint(sgData->Table().Cell(DataCol::Pt, row).toInt(), series);
+    });
+    connect(sgData, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const int row = index.row() + 1;
+        if (sbFit->isChecked() && sgData->Table().RowInUse(row))
+            FeatureWindow->AddFitPoint(sgData->Table().Cell(DataCol::Pt, row).toInt(), 0);
+    });
+    // Clearing the tables or starting a new project drops the features too.
+    for (QPushButton* button : {btnClear, btnNew})
+        connect(button, &QPushButton::clicked, this,
+                [this] { FeatureWindow->Operations().Clear(); });
+}
+
+void TTavlinForm::sbFitClick() {
+    if (sbFit->isChecked())
+        btnFeaturesClick();
+}
+
+void TTavlinForm::btnFeaturesClick() {
+    FeatureWindow->SetFileDialogs(DataFolder,
+                                  QStringLiteral("Tavlin Feature Tables (*.csv)|*.csv"));
+    FeatureWindow->show();
+    FeatureWindow->raise();
+    FeatureWindow->activateWindow();
+}
+
+QStringList TTavlinForm::FeatureProjectLines() const {
+    return FeatureWindow->Operations().ProjectLines();
+}
+
+void TTavlinForm::LoadFeatureProjectLines(const QStringList& lines) {
+    FeatureWindow->Operations().LoadProjectLines(lines);
+}

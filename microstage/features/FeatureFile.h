@@ -1,0 +1,49 @@
+#pragma once
+// Features in files. A project file carries them in a section after its
+// "[End]" line, which the original program never reads, so its files stay
+// readable there:
+//
+//   [End]
+//   [Features]
+//   Feature, Type, Points, X, Y, Z, I, J, K, Diameter, Length, RMS, Max, N
+//   C1,Circle X-Y,1-8,10.000,20.000,0.000,0.000000,0.000000,1.000000,5.002,,0.001,0.002,8
+//   [End Features]
+//
+// A project without features has no section. The feature table file is the
+// header line and the row lines alone. A row holds the cells of the feature
+// table joined by ","; the points cell lists point numbers separated by
+// blanks, with runs as "3-8".
+
+#include "microstage/features/FeatureTable.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace FeatureFile {
+
+inline const QString SectionMarker = QStringLiteral("[Features]");
+inline const QString SectionEnd = QStringLiteral("[End Features]");
+
+// "Feature, Type, Points, ..." as in the section and the table file.
+QString HeaderLine();
+QStringList RowLines(const TFeatureList& features);
+// The section for the project file; no lines when there are no features.
+QStringList SectionLines(const TFeatureList& features);
+// The feature table file: the header line, then the rows.
+QStringList TableLines(const TFeatureList& features);
+
+struct TRead {
+    std::vector<TFeature> features;
+    QList<int> badLines; // 1-based line numbers of rows that describe no feature
+    int leftOut = 0;     // rows beyond the table's capacity
+};
+
+// The features of the lines a project file holds after its "[End]" line;
+// nothing when they hold no feature section. Reads up to "[End Features]" or
+// the end of the file; blank lines are skipped.
+TRead ParseSection(const QStringList& afterEnd);
+// The features of a feature table file; a first line equal to the header
+// line is skipped.
+TRead ParseTable(const QStringList& lines);
+
+} // namespace FeatureFile

@@ -1,0 +1,328 @@
+#include "microstage/features/FeatureFit.h"
+
+#include <Eigen/Eigenvalues>
+#include <Eigen/Geometry>
+#include <Eigen/QR>
+#include <algorithm>
+#include <cmath>
+#include <unsupported/Eigen/NonLinearOptimization>
+
+namespace {
+
+using Eigen::MatrixXd;
+using Eigen::Vector3d;
+using Eigen::VectorXd;
+
+// Residuals of points (rows of `points`, 2 or 3 columns) from a circle or
+// sphere with parameters (centre..., radius): distance from the centre minus
+// the radius.
+struct BallResiduals {
+    using Scalar = double;
+    using InputType = VectorXd;
+    using ValueType = VectorXd;
+    using JacobianType = MatrixXd;
+    enum { InputsAtCompileTime = Eigen::Dynamic, ValuesAtCompileTime = Eigen::Dynamic };
+
+    const MatrixXd& points;
+
+    int inputs() const { return int(points.cols()) + 1; }
+    int values() const { return int(points.rows()); }
+
+    int operator()(const VectorXd& x, VectorXd& f) const {
+        const auto dim = points.cols();
+        const Eigen::RowVectorXd centre = x.head(dim).transpose();
+        f = (points.rowwise() - centre).rowwise().norm().array() - x(dim);
+        return 0;
+    }
+    int df(const VectorXd& x, MatrixXd& jacobian) const {
+        const auto dim = points.cols();
+        const Eigen::RowVectorXd centre = x.head(dim).transpose();
+        const MatrixXd offsets = points.rowwise() - centre;
+        const VectorXd distances = offsets.rowwise().norm();
+        jacobian.resize(points.rows(), dim + 1);
+        for (Eigen::Index i = 0; i < points.rows(); ++i) {
+            // A point at the centre pulls in no particular direction.
+            const double d = distances(i) > 0 ? distances(i) : 1;
+            jacobian.row(i).head(dim) = -offsets.row(i) / d;
+            jacobian(i, dim) = -1;
+        }
+        return 0;
+    }
+};
+
+// The principal axes of points about their centroid: eigenvalues of the
+// scatter matrix ascending, with the axes as columns.
+struct PrincipalAxes {
+    Eigen::VectorXd centroid;
+    Eigen::VectorXd spread; // RMS distance from the centroid along each axis
+    MatrixXd axes;
+};
+
+PrincipalAxes Principal(const MatrixXd& points) {
+    PrincipalAxes result;
+    result.centroid = points.colwise().mean().transpose();
+    const MatrixXd centred = points.rowwise() - result.centroid.transpose();
+    const Eigen::SelfAdjointEigenSolver<MatrixXd> solver(centred.transpose() * centred);
+    result.spread = (solver.eigenvalues().array().max(0.0) / double(points.rows())).sqrt();
+    result.axes = solver.eigenvectors();
+    return result;
+}
+
+// A unit vector whose largest component is positive, so that one line or plane
+// always gets the same direction.
+Vector3d Canonical(Vector3d v) {
+    v.normalize();
+    Eigen::Index largest = 0;
+    v.cwiseAbs().maxCoeff(&largest);
+    return v(largest) < 0 ? Vector3d(-v) : v;
+}
+
+// Whether the points hold at least `wanted` points further than the
+// tolerance from each other.
+bool EnoughDistinct(const MatrixXd& points, int wanted) {
+    std::vector<Eigen::Index> distinct;
+    for (Eigen::Index i = 0; i < points.rows() && int(distinct.size()) < wanted; ++i) {
+        const bool known = std::any_of(distinct.begin(), distinct.end(), [&](Eigen::Index j) {
+            return (points.row(i) - points.row(j)).norm() < FitTolerance;
+        });
+        if (!known)
+            distinct.push_back(i);
+    }
+    return int(distinct.size()) >= wanted;
+}
+
+struct Ball {
+    VectorXd centre;
+    double radius = 0;
+    VectorXd residuals;
+};
+
+// Circle (2 columns) or sphere (3 columns): the algebraic fit of
+// |p|^2 = 2 c.p + k as the start, then the geometric fit. Works about the
+// centroid so that a small bore far from the origin keeps its precision.
+std::optional<Ball> FitBall(const MatrixXd& points) {
+    const auto dim = points.cols();
+    const Eigen::RowVectorXd origin = points.colwise().mean();
+    const MatrixXd centred = points.rowwise() - origin;
+    MatrixXd design(points.rows(), dim + 1);
+    design.leftCols(dim) = 2 * centred;
+    design.col(dim).setOnes();
+    const VectorXd algebraic =
+        design.colPivHouseholderQr().solve(centred.rowwise().squaredNorm().eval());
+    VectorXd x(dim + 1);
+    x.head(dim) = algebraic.head(dim);
+    x(dim) = std::sqrt(std::max(0.0, algebraic(dim) + algebraic.head(dim).squaredNorm()));
+    if (!x.allFinite())
+        return std::nullopt;
+
+    BallResiduals residuals{centred};
+    Eigen::LevenbergMarquardt<BallResiduals> solver(residuals);
+    solver.parameters.maxfev = 400;
+    const auto status = solver.minimize(x);
+    if (status == Eigen::LevenbergMarquardtSpace::ImproperInputParameters ||
+        status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation || !x.allFinite())
+        return std::nullopt;
+    Ball ball;
+    ball.centre = x.head(dim) + origin.transpose();
+    ball.radius = std::abs(x(dim));
+    residuals(x, ball.residuals);
+    return ball;
+}
+
+void SetFormError(TFitted& fitted, const VectorXd& deviations) {
+    fitted.count = int(deviations.size());
+    fitted.rms = std::sqrt(deviations.squaredNorm() / double(deviations.size()));
+    fitted.maxDeviation = deviations.cwiseAbs().maxCoeff();
+}
+
+QString NoConvergence(TFeatureType type) {
+    return QStringLiteral("The %1 fit did not settle on a result. Check the points and fit again.")
+        .arg(FeatureTypeName(type).toLower());
+}
+
+TFitOutcome FitLine(const MatrixXd& points) {
+    const PrincipalAxes principal = Principal(points);
+    const Vector3d direction = Canonical(principal.axes.col(2));
+    const MatrixXd centred = points.rowwise() - principal.centroid.transpose();
+    const VectorXd along = centred * direction;
+    const VectorXd across = (centred - along * direction.transpose()).rowwise().norm();
+    TFitted fitted;
+    fitted.type = TFeatureType::Line;
+    fitted.direction = direction;
+    fitted.point = principal.centroid + direction * (along.minCoeff() + along.maxCoeff()) / 2;
+    fitted.length = along.maxCoeff() - along.minCoeff();
+    SetFormError(fitted, across);
+    return {fitted, {}};
+}
+
+TFitOutcome FitPlane(const MatrixXd& points) {
+    const PrincipalAxes principal = Principal(points);
+    if (principal.spread(1) < FitTolerance)
+        return {std::nullopt, QStringLiteral("The points lie on one line: they define no plane. "
+                                             "Add a point beside that line.")};
+    TFitted fitted;
+    fitted.type = TFeatureType::Plane;
+    fitted.direction = Canonical(principal.axes.col(0));
+    fitted.point = principal.centroid;
+    SetFormError(fitted, (points.rowwise() - principal.centroid.transpose()) * fitted.direction);
+    return {fitted, {}};
+}
+
+TFitOutcome FitSphere(const MatrixXd& points) {
+    const PrincipalAxes principal = Principal(points);
+    if (principal.spread(0) < FitTolerance)
+        return {std::nullopt, QStringLiteral("The points lie in one plane: they define no sphere. "
+                                             "Add a point outside that plane.")};
+    const auto ball = FitBall(points);
+    if (!ball)
+        return {std::nullopt, NoConvergence(TFeatureType::Sphere)};
+    TFitted fitted;
+    fitted.type = TFeatureType::Sphere;
+    fitted.point = ball->centre;
+    fitted.diameter = 2 * ball->radius;
+    SetFormError(fitted, ball->residuals);
+    return {fitted, {}};
+}
+
+// The two stage axes a plan view shows, and the one it looks along.
+struct ViewAxes {
+    int across, up, along;
+};
+
+ViewAxes AxesOf(TCirclePlane plane) {
+    switch (plane) {
+    case TCirclePlane::XZ:
+        return {0, 2, 1};
+    case TCirclePlane::YZ:
+        return {1, 2, 0};
+    case TCirclePlane::XY:
+    case TCirclePlane::Points:
+        break;
+    }
+    return {0, 1, 2};
+}
+
+TFitOutcome FitCircle(const MatrixXd& points, TCirclePlane plane) {
+    const QString collinear = QStringLiteral("The points lie on one line%1: they define no circle. "
+                                             "Pick points around the circle.");
+    // The circle's plane: an origin, two unit axes in it and its normal.
+    Vector3d origin, u, v, normal;
+    if (plane == TCirclePlane::Points) {
+        const PrincipalAxes principal = Principal(points);
+        if (principal.spread(1) < FitTolerance)
+            return {std::nullopt, collinear.arg(QString())};
+        origin = principal.centroid;
+        normal = Canonical(principal.axes.col(0));
+        u = principal.axes.col(2);
+        v = normal.cross(u);
+    } else {
+        const ViewAxes axes = AxesOf(plane);
+        origin = Vector3d::Zero();
+        origin(axes.along) = points.col(axes.along).mean();
+        u = Vector3d::Unit(axes.across);
+        v = Vector3d::Unit(axes.up);
+        normal = Vector3d::Unit(axes.along);
+    }
+    MatrixXd inPlane(points.rows(), 2);
+    const MatrixXd centred = points.rowwise() - origin.transpose();
+    inPlane.col(0) = centred * u;
+    inPlane.col(1) = centred * v;
+    if (plane != TCirclePlane::Points) {
+        const QString where = QStringLiteral(" in the %1 view").arg(CirclePlaneName(plane));
+        if (!EnoughDistinct(inPlane, MinimumPoints(TFeatureType::Circle)))
+            return {std::nullopt,
+                    QStringLiteral("The points coincide in the %1 view: a circle needs 3 "
+                                   "different points there. Pick other points or fit the circle "
+                                   "in the plane of its points.")
+                        .arg(CirclePlaneName(plane))};
+        if (Principal(inPlane).spread(0) < FitTolerance)
+            return {std::nullopt, collinear.arg(where)};
+    }
+    const auto ball = FitBall(inPlane);
+    if (!ball)
+        return {std::nullopt, NoConvergence(TFeatureType::Circle)};
+    TFitted fitted;
+    fitted.type = TFeatureType::Circle;
+    fitted.plane = plane;
+    fitted.point = origin + ball->centre(0) * u + ball->centre(1) * v;
+    fitted.direction = normal;
+    fitted.diameter = 2 * ball->radius;
+    SetFormError(fitted, ball->residuals);
+    return {fitted, {}};
+}
+
+} // namespace
+
+int MinimumPoints(TFeatureType type) {
+    switch (type) {
+    case TFeatureType::Line:
+        return 2;
+    case TFeatureType::Circle:
+    case TFeatureType::Plane:
+        return 3;
+    case TFeatureType::Sphere:
+        return 4;
+    }
+    return 4;
+}
+
+QString FeatureTypeName(TFeatureType type) {
+    switch (type) {
+    case TFeatureType::Line:
+        return QStringLiteral("Line");
+    case TFeatureType::Circle:
+        return QStringLiteral("Circle");
+    case TFeatureType::Plane:
+        return QStringLiteral("Plane");
+    case TFeatureType::Sphere:
+        return QStringLiteral("Sphere");
+    }
+    return {};
+}
+
+QString CirclePlaneName(TCirclePlane plane) {
+    switch (plane) {
+    case TCirclePlane::Points:
+        return QStringLiteral("3D");
+    case TCirclePlane::XY:
+        return QStringLiteral("X-Y");
+    case TCirclePlane::XZ:
+        return QStringLiteral("X-Z");
+    case TCirclePlane::YZ:
+        return QStringLiteral("Y-Z");
+    }
+    return {};
+}
+
+TFitOutcome FitFeature(TFeatureType type, TCirclePlane plane,
+                       const std::vector<Eigen::Vector3d>& points) {
+    const int minimum = MinimumPoints(type);
+    const QString name = FeatureTypeName(type).toLower();
+    if (int(points.size()) < minimum)
+        return {std::nullopt,
+                QStringLiteral("A %1 needs at least %2 points; %3 %4 selected.")
+                    .arg(name)
+                    .arg(minimum)
+                    .arg(points.size())
+                    .arg(points.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))};
+    MatrixXd matrix(Eigen::Index(points.size()), 3);
+    for (size_t i = 0; i < points.size(); ++i)
+        matrix.row(Eigen::Index(i)) = points[i].transpose();
+    if (!matrix.allFinite())
+        return {std::nullopt, QStringLiteral("A point has no numeric coordinates.")};
+    if (!EnoughDistinct(matrix, minimum))
+        return {std::nullopt, QStringLiteral("The points coincide: a %1 needs %2 different points.")
+                                  .arg(name)
+                                  .arg(minimum)};
+    switch (type) {
+    case TFeatureType::Line:
+        return FitLine(matrix);
+    case TFeatureType::Circle:
+        return FitCircle(matrix, plane);
+    case TFeatureType::Plane:
+        return FitPlane(matrix);
+    case TFeatureType::Sphere:
+        return FitSphere(matrix);
+    }
+    return {};
+}

@@ -1,0 +1,223 @@
+#include "microstage/features/FeatureTable.h"
+
+#include "GlobalProcedures/NumberText.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array<TFeatureType, 4> Types = {TFeatureType::Line, TFeatureType::Circle,
+                                               TFeatureType::Plane, TFeatureType::Sphere};
+constexpr std::array<TCirclePlane, 4> Planes = {TCirclePlane::Points, TCirclePlane::XY,
+                                                TCirclePlane::XZ, TCirclePlane::YZ};
+
+QChar TypeLetter(TFeatureType type) {
+    return type == TFeatureType::Sphere ? u'S' : FeatureTypeName(type).at(0);
+}
+
+QString Millimetres(double value) {
+    return NumberText::formatFixed3(value);
+}
+
+// Direction cosines need more than three decimals: 0.001 is 0.06 degrees.
+QString Cosine(double value) {
+    const QString text = QString::number(value, 'f', 6);
+    return text == QStringLiteral("-0.000000") ? text.mid(1) : text;
+}
+
+QString TypeText(const TFitted& fit) {
+    QString text = FeatureTypeName(fit.type);
+    if (fit.type == TFeatureType::Circle && fit.plane != TCirclePlane::Points)
+        text += u' ' + CirclePlaneName(fit.plane);
+    return text;
+}
+
+bool ParseTypeText(const QString& text, TFeatureType& type, TCirclePlane& plane) {
+    for (const TFeatureType t : Types) {
+        if (text == FeatureTypeName(t)) {
+            type = t;
+            plane = TCirclePlane::Points;
+            return true;
+        }
+    }
+    for (const TCirclePlane p : Planes) {
+        if (p != TCirclePlane::Points &&
+            text == FeatureTypeName(TFeatureType::Circle) + u' ' + CirclePlaneName(p)) {
+            type = TFeatureType::Circle;
+            plane = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasDiameter(TFeatureType type) {
+    return type == TFeatureType::Circle || type == TFeatureType::Sphere;
+}
+
+bool HasDirection(TFeatureType type) {
+    return type != TFeatureType::Sphere;
+}
+
+} // namespace
+
+QStringList FeatureHeaders() {
+    return {QStringLiteral("Feature"),  QStringLiteral("Type"),   QStringLiteral("Points"),
+            QStringLiteral("X"),        QStringLiteral("Y"),      QStringLiteral("Z"),
+            QStringLiteral("I"),        QStringLiteral("J"),      QStringLiteral("K"),
+            QStringLiteral("Diameter"), QStringLiteral("Length"), QStringLiteral("RMS"),
+            QStringLiteral("Max"),      QStringLiteral("N")};
+}
+
+QString FeatureReference(const TFeature& feature) {
+    return TypeLetter(feature.fit.type) + QString::number(feature.number);
+}
+
+std::optional<TFeatureType> ReferenceType(const QString& reference) {
+    for (const TFeatureType type : Types)
+        if (reference.startsWith(TypeLetter(type), Qt::CaseInsensitive))
+            return type;
+    return std::nullopt;
+}
+
+QStringList FeatureCells(const TFeature& feature) {
+    const TFitted& fit = feature.fit;
+    QStringList cells(FeatureCol::Count);
+    cells[FeatureCol::Feature] = FeatureReference(feature);
+    cells[FeatureCol::Type] = TypeText(fit);
+    cells[FeatureCol::Points] = feature.points;
+    for (int axis = 0; axis < 3; ++axis) {
+        cells[FeatureCol::X + axis] = Millimetres(fit.point(axis));
+        if (HasDirection(fit.type))
+            cells[FeatureCol::I + axis] = Cosine(fit.direction(axis));
+    }
+    if (HasDiameter(fit.type))
+        cells[FeatureCol::Diameter] = Millimetres(fit.diameter);
+    if (fit.type == TFeatureType::Line)
+        cells[FeatureCol::Length] = Millimetres(fit.length);
+    cells[FeatureCol::Rms] = Millimetres(fit.rms);
+    cells[FeatureCol::Max] = Millimetres(fit.maxDeviation);
+    cells[FeatureCol::N] = QString::number(fit.count);
+    return cells;
+}
+
+std::optional<TFeature> FeatureFromCells(const QStringList& cells) {
+    if (cells.size() < FeatureCol::Count)
+        return std::nullopt;
+    TFeature feature;
+    TFitted& fit = feature.fit;
+    if (!ParseTypeText(cells[FeatureCol::Type], fit.type, fit.plane))
+        return std::nullopt;
+    const QString& reference = cells[FeatureCol::Feature];
+    bool numbered = false;
+    feature.number = reference.mid(1).toInt(&numbered);
+    if (!numbered || feature.number <= 0 || ReferenceType(reference) != fit.type ||
+        !reference.at(0).isUpper())
+        return std::nullopt;
+    feature.points = cells[FeatureCol::Points];
+    if (!ParsePointList(feature.points))
+        return std::nullopt;
+    const auto number = [&](int col, double& value) {
+        const auto parsed = NumberText::parse(cells[col]);
+        if (parsed)
+            value = *parsed;
+        return parsed.has_value();
+    };
+    bool ok = true;
+    for (int axis = 0; axis < 3; ++axis) {
+        ok = ok && number(FeatureCol::X + axis, fit.point(axis));
+        if (HasDirection(fit.type))
+            ok = ok && number(FeatureCol::I + axis, fit.direction(axis));
+    }
+    if (HasDiameter(fit.type))
+        ok = ok && number(FeatureCol::Diameter, fit.diameter);
+    if (fit.type == TFeatureType::Line)
+        ok = ok && number(FeatureCol::Length, fit.length);
+    ok = ok && number(FeatureCol::Rms, fit.rms) && number(FeatureCol::Max, fit.maxDeviation);
+    fit.count = cells[FeatureCol::N].toInt(&numbered);
+    if (!ok || !numbered || fit.count < MinimumPoints(fit.type) ||
+        (HasDirection(fit.type) && fit.direction.norm() < 0.5))
+        return std::nullopt;
+    if (HasDirection(fit.type))
+        fit.direction.normalize();
+    return feature;
+}
+
+QString FormatPointList(const QList<int>& points) {
+    QList<int> sorted = points;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QStringList runs;
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype end = i;
+        while (end + 1 < sorted.size() && sorted[end + 1] == sorted[end] + 1)
+            ++end;
+        runs.append(end == i ? QString::number(sorted[i])
+                             : QString::number(sorted[i]) + u'-' + QString::number(sorted[end]));
+        i = end + 1;
+    }
+    return runs.join(u' ');
+}
+
+std::optional<QList<int>> ParsePointList(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    static const QRegularExpression item(QStringLiteral("^(\\d{1,6})(?:-(\\d{1,6}))?$"));
+    QList<int> points;
+    for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = item.match(part);
+        if (!match.hasMatch())
+            return std::nullopt;
+        const int first = match.captured(1).toInt();
+        const int last = match.hasCaptured(2) ? match.captured(2).toInt() : first;
+        if (last < first || last - first >= 100000)
+            return std::nullopt;
+        for (int point = first; point <= last; ++point)
+            if (!points.contains(point))
+                points.append(point);
+    }
+    return points;
+}
+
+const TFeature* TFeatureList::Find(int number) const {
+    const auto found = std::find_if(features_.begin(), features_.end(),
+                                    [number](const TFeature& f) { return f.number == number; });
+    return found == features_.end() ? nullptr : &*found;
+}
+
+const TFeature* TFeatureList::FindReference(const QString& reference) const {
+    const QString wanted = reference.trimmed();
+    bool numbered = false;
+    const int number = wanted.mid(1).toInt(&numbered);
+    const TFeature* feature = numbered ? Find(number) : nullptr;
+    return feature && ReferenceType(wanted) == feature->fit.type ? feature : nullptr;
+}
+
+const TFeature& TFeatureList::Add(const TFitted& fitted, const QString& points) {
+    TFeature feature{++lastNumber_, points, fitted};
+    // Keep what the texts hold, as the tables do.
+    features_.push_back(FeatureFromCells(FeatureCells(feature)).value_or(feature));
+    return features_.back();
+}
+
+bool TFeatureList::Remove(int number) {
+    const auto found = std::find_if(features_.begin(), features_.end(),
+                                    [number](const TFeature& f) { return f.number == number; });
+    if (found == features_.end())
+        return false;
+    features_.erase(found);
+    return true;
+}
+
+void TFeatureList::Clear() {
+    features_.clear();
+    lastNumber_ = 0;
+}
+
+void TFeatureList::Replace(std::vector<TFeature> features) {
+    features_ = std::move(features);
+    lastNumber_ = 0;
+    for (const TFeature& feature : features_)
+        lastNumber_ = std::max(lastNumber_, feature.number);
+}

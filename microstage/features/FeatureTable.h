@@ -1,0 +1,71 @@
+#pragma once
+// The features fitted so far, each under a number that is never reused, and
+// the texts the feature table, the project file and the feature table file
+// show for them. Features are kept as their texts read back, so a feature
+// computes the same after a save and a load as before it.
+
+#include "microstage/features/FeatureFit.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+struct TFeature {
+    int number = 0;
+    QString points; // the point numbers used, as FormatPointList writes them
+    TFitted fit;
+};
+
+// Columns of the feature table, its file lines and its project section.
+namespace FeatureCol {
+inline constexpr int Feature = 0, Type = 1, Points = 2, X = 3, Y = 4, Z = 5, I = 6, J = 7, K = 8,
+                     Diameter = 9, Length = 10, Rms = 11, Max = 12, N = 13, Count = 14;
+}
+
+QStringList FeatureHeaders();
+
+// "L", "C", "P" or "S" followed by the number: how the distance and angle
+// tables name a feature.
+QString FeatureReference(const TFeature& feature);
+// The type named by a reference's letter, or nothing.
+std::optional<TFeatureType> ReferenceType(const QString& reference);
+
+// The cells of one feature row: reference, type ("Circle X-Y" for a circle
+// fitted in a view's plane), points, point X Y Z, direction I J K (six
+// decimals), diameter (circles and spheres) or length (lines), form error RMS
+// and largest deviation, number of points. Millimetres with three decimals.
+QStringList FeatureCells(const TFeature& feature);
+// The feature of a row's cells, or nothing when they do not describe one.
+std::optional<TFeature> FeatureFromCells(const QStringList& cells);
+
+// Point numbers as "1-4 7 9": ascending runs joined by a hyphen.
+QString FormatPointList(const QList<int>& points);
+// Point numbers separated by blanks, commas or semicolons, runs as "3-8", in
+// the order given, each once; nothing when the text holds anything else.
+std::optional<QList<int>> ParsePointList(const QString& text);
+
+class TFeatureList {
+public:
+    static constexpr int Capacity = 999; // rows of the feature table
+
+    const std::vector<TFeature>& Features() const { return features_; }
+    bool IsEmpty() const { return features_.empty(); }
+    bool IsFull() const { return int(features_.size()) >= Capacity; }
+
+    const TFeature* Find(int number) const;
+    // The feature a reference such as "C1" names; its letter must match.
+    const TFeature* FindReference(const QString& reference) const;
+
+    // Adds the feature under the next number, as its texts hold it; returns it.
+    const TFeature& Add(const TFitted& fitted, const QString& points);
+    bool Remove(int number);
+    void Clear();
+    // Replaces every feature; the next number follows the highest one.
+    void Replace(std::vector<TFeature> features);
+
+private:
+    std::vector<TFeature> features_;
+    int lastNumber_ = 0;
+};

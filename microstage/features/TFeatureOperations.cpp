@@ -1,0 +1,196 @@
+#include "microstage/features/TFeatureOperations.h"
+
+#include "GlobalProcedures/NumberText.h"
+#include "microstage/features/FeatureFile.h"
+#include "microstage/features/FeatureRelations.h"
+#include "microstage/measure/Geometry.h"
+#include "microstage/measure/TTextTable.h"
+#include "platform/Prompts.h"
+
+#include <QHash>
+#include <vector>
+
+TFeatureOperations::TFeatureOperations(const TFeatureTables& tables, IFeatureDrawing& drawing,
+                                       platform::IPrompts& prompts)
+    : tables_(tables)
+    , drawing_(drawing)
+    , prompts_(prompts) {}
+
+void TFeatureOperations::Show() {
+    TTextTable& table = *tables_.features;
+    table.ClearRows();
+    int row = 1;
+    for (const TFeature& feature : list_.Features()) {
+        const QStringList cells = FeatureCells(feature);
+        for (int col = 0; col < cells.size() && col < table.ColCount(); ++col)
+            table.SetCell(col, row, cells.at(col));
+        ++row;
+    }
+}
+
+int TFeatureOperations::Fit(TFeatureType type, TCirclePlane plane, const QString& points) {
+    const auto numbers = ParsePointList(points);
+    if (!numbers) {
+        prompts_.showMessage(QStringLiteral("\"%1\" is not a list of point numbers. Write them "
+                                            "like 1 2 5-8.")
+                                 .arg(points));
+        return -1;
+    }
+    if (list_.IsFull()) {
+        prompts_.showMessage(QStringLiteral("The feature table is full (%1 features). Delete a "
+                                            "feature before fitting another.")
+                                 .arg(TFeatureList::Capacity));
+        return -1;
+    }
+    // Point number to row, once for all the listed points.
+    const TTextTable& data = *tables_.data;
+    QHash<QString, int> rows;
+    for (int row = data.RowCount() - 1; row >= 1; --row)
+        if (data.RowInUse(row))
+            rows.insert(data.Cell(0, row).trimmed(), row);
+    std::vector<Eigen::Vector3d> coordinates;
+    coordinates.reserve(size_t(numbers->size()));
+    for (const int number : *numbers) {
+        const int row = rows.value(QString::number(number), -1);
+        const auto point = row > 0 ? RowPoint(data, row) : std::nullopt;
+        if (!point) {
+            prompts_.showMessage(
+                row > 0
+                    ? QStringLiteral("Point %1 has a coordinate that is not a number.").arg(number)
+                    : QStringLiteral("Point %1 is not in the coordinate table.").arg(number));
+            return -1;
+        }
+        coordinates.push_back(*point);
+    }
+    const TFitOutcome outcome = FitFeature(type, plane, coordinates);
+    if (!outcome.fitted) {
+        prompts_.showMessage(outcome.problem);
+        return -1;
+    }
+    drawing_.Draw(list_.Add(*outcome.fitted, FormatPointList(*numbers)));
+    Show();
+    return int(list_.Features().size());
+}
+
+bool TFeatureOperations::DeleteRow(int row) {
+    if (row < 1 || row > int(list_.Features().size()))
+        return false;
+    const int number = list_.Features()[size_t(row - 1)].number;
+    list_.Remove(number);
+    drawing_.Erase(number);
+    Show();
+    return true;
+}
+
+void TFeatureOperations::Replace(const std::vector<TFeature>& features) {
+    for (const TFeature& feature : list_.Features())
+        drawing_.Erase(feature.number);
+    list_.Replace(features);
+    for (const TFeature& feature : list_.Features())
+        drawing_.Draw(feature);
+    Show();
+}
+
+void TFeatureOperations::Clear() {
+    Replace({});
+    list_.Clear();
+}
+
+int TFeatureOperations::WriteResultRow(TTextTable& table, const QStringList& cells,
+                                       const QString& what) {
+    const int row = table.FirstFreeRow();
+    if (row < 0) {
+        prompts_.showMessage(QStringLiteral("The %1 table is full. Delete a row first.").arg(what));
+        return -1;
+    }
+    for (int col = 0; col < cells.size(); ++col)
+        table.SetCell(col, row, cells.at(col));
+    return row;
+}
+
+int TFeatureOperations::TabulateDistance(const QString& from, const QString& to) {
+    QString problem;
+    const auto first = ResolveEnd(from, list_, *tables_.data, problem);
+    const auto second = first ? ResolveEnd(to, list_, *tables_.data, problem) : std::nullopt;
+    if (!second) {
+        prompts_.showMessage(problem);
+        return -1;
+    }
+    const auto ends = DistanceEnds(*first, *second);
+    // Single precision, as the distance table keeps its values.
+    const Eigen::Vector3f delta = (ends[1] - ends[0]).cast<float>();
+    const float distance = delta.norm();
+    using NumberText::formatFixed3;
+    return WriteResultRow(*tables_.distances,
+                          {first->reference, second->reference, formatFixed3(delta.x()),
+                           formatFixed3(delta.y()), formatFixed3(delta.z()),
+                           formatFixed3(distance)},
+                          QStringLiteral("distance"));
+}
+
+int TFeatureOperations::TabulateAngle(const QString& from, const QString& to) {
+    QString problem;
+    auto first = ResolveEnd(from, list_, *tables_.data, problem);
+    auto second = first ? ResolveEnd(to, list_, *tables_.data, problem) : std::nullopt;
+    if (second && (!first->feature || !second->feature))
+        problem = QStringLiteral("An angle needs two lines or two planes, not a point.");
+    const auto angles = second && first->feature && second->feature
+                            ? FeatureAngles(*first->feature, *second->feature, problem)
+                            : std::nullopt;
+    if (!angles) {
+        prompts_.showMessage(problem);
+        return -1;
+    }
+    // The third point column stays empty: two features make the angle.
+    return WriteResultRow(*tables_.angles,
+                          {first->reference, second->reference, QString(), AngleText((*angles)[0]),
+                           AngleText((*angles)[1]), AngleText((*angles)[2]),
+                           AngleText((*angles)[3])},
+                          QStringLiteral("angle"));
+}
+
+QStringList TFeatureOperations::ProjectLines() const {
+    return FeatureFile::SectionLines(list_);
+}
+
+void TFeatureOperations::ReportRead(const QList<int>& badLines, int leftOut, const QString& where) {
+    if (!badLines.isEmpty()) {
+        QStringList numbers;
+        for (const int line : badLines)
+            numbers.append(QString::number(line));
+        prompts_.showMessage(QStringLiteral("%1 holds %2 feature row%3 that could not be read "
+                                            "(line %4); %5 left out. The other features were "
+                                            "loaded.")
+                                 .arg(where)
+                                 .arg(badLines.size())
+                                 .arg(badLines.size() == 1 ? QString() : QStringLiteral("s"))
+                                 .arg(numbers.join(QStringLiteral(", ")))
+                                 .arg(badLines.size() == 1 ? QStringLiteral("it was")
+                                                           : QStringLiteral("they were")));
+    }
+    if (leftOut > 0)
+        prompts_.showMessage(QStringLiteral("The feature table holds at most %1 features: %2 more "
+                                            "of %3 were not loaded.")
+                                 .arg(TFeatureList::Capacity)
+                                 .arg(leftOut)
+                                 .arg(where));
+}
+
+void TFeatureOperations::LoadProjectLines(const QStringList& afterEnd) {
+    const FeatureFile::TRead read = FeatureFile::ParseSection(afterEnd);
+    Replace(read.features);
+    ReportRead(
+        read.badLines, read.leftOut,
+        QStringLiteral(
+            "The feature section after the project file's [End] line (lines counted from there)"));
+}
+
+QStringList TFeatureOperations::TableFileLines() const {
+    return FeatureFile::TableLines(list_);
+}
+
+void TFeatureOperations::LoadTableFileLines(const QStringList& lines, const QString& fileName) {
+    const FeatureFile::TRead read = FeatureFile::ParseTable(lines);
+    Replace(read.features);
+    ReportRead(read.badLines, read.leftOut, fileName);
+}

@@ -1,0 +1,105 @@
+#include "microstage/features/window/TFeatureDrawing.h"
+
+#include "microstage/features/FeatureOutline.h"
+#include "microstage/views/T3DChart.h"
+#include "microstage/views/TPlotViews.h"
+
+#include <qcustomplot.h>
+
+namespace {
+
+const QColor FeatureColor(0, 110, 0);
+constexpr int FeaturePenWidth = 2;
+
+QCustomPlot* PlanChart(TPlotViews& views, int view) {
+    switch (view) {
+    case 1:
+        return views.Chart1();
+    case 2:
+        return views.Chart2();
+    default:
+        return views.Chart3();
+    }
+}
+
+} // namespace
+
+TFeatureDrawing::TFeatureDrawing(TPlotViews* views)
+    : views_(views) {}
+
+TFeatureDrawing::~TFeatureDrawing() = default;
+
+void TFeatureDrawing::Draw(const TFeature& feature) {
+    Erase(feature.number);
+    if (!views_)
+        return;
+    Drawn drawn;
+    for (int view = 1; view <= 3; ++view) {
+        const QVector<QPointF> outline = PlanOutline(feature, view);
+        if (outline.isEmpty())
+            continue;
+        QCustomPlot* chart = PlanChart(*views_, view);
+        auto* curve = new QCPCurve(chart->xAxis, chart->yAxis);
+        curve->setName(FeatureReference(feature));
+        curve->setPen(QPen(FeatureColor, FeaturePenWidth));
+        curve->setScatterStyle(QCPScatterStyle::ssNone);
+        curve->setSelectable(QCP::stNone);
+        QVector<double> a, b;
+        for (const QPointF& p : outline) {
+            a.append(p.x());
+            b.append(p.y());
+        }
+        curve->setData(a, b);
+        drawn.curves[size_t(view - 1)] = curve;
+        chart->replot(QCustomPlot::rpQueuedReplot);
+    }
+    const QVector<Eigen::Vector3d> outline = FeatureOutline(feature);
+    if (!outline.isEmpty()) {
+        T3DChart* chart = views_->Chart4();
+        if (spare3D_.isEmpty()) {
+            T3DChart::SeriesStyle style;
+            style.size = 0;
+            style.color = Qt::transparent;
+            style.joined = true;
+            style.linePen = QPen(FeatureColor, FeaturePenWidth);
+            drawn.series3D = chart->AddSeries(style);
+        } else {
+            drawn.series3D = spare3D_.takeLast();
+        }
+        // The 3D view shows (x, z, y): across, vertical, depth.
+        for (const Eigen::Vector3d& p : outline)
+            chart->AddXYZ(drawn.series3D, p.x(), p.z(), p.y());
+    }
+    drawn_.insert(feature.number, drawn);
+}
+
+void TFeatureDrawing::Erase(int number) {
+    const auto found = drawn_.find(number);
+    if (found == drawn_.end())
+        return;
+    const Drawn drawn = *found;
+    drawn_.erase(found);
+    if (!views_)
+        return;
+    for (int view = 1; view <= 3; ++view) {
+        if (QCPCurve* curve = drawn.curves[size_t(view - 1)]) {
+            QCustomPlot* chart = PlanChart(*views_, view);
+            chart->removePlottable(curve);
+            chart->replot(QCustomPlot::rpQueuedReplot);
+        }
+    }
+    if (drawn.series3D >= 0) {
+        views_->Chart4()->Clear(drawn.series3D);
+        spare3D_.append(drawn.series3D);
+    }
+}
+
+QCPCurve* TFeatureDrawing::PlanCurve(int number, int view) const {
+    if (view < 1 || view > 3 || !drawn_.contains(number))
+        return nullptr;
+    return drawn_.value(number).curves[size_t(view - 1)];
+}
+
+int TFeatureDrawing::Series3D(int number) const {
+    return drawn_.contains(number) ? drawn_.value(number).series3D : -1;
+}

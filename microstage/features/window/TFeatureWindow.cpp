@@ -1,0 +1,226 @@
+#include "microstage/features/window/TFeatureWindow.h"
+
+#include "microstage/features/window/TFeatureDrawing.h"
+#include "microstage/files/TextFileCodec.h"
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/measure/TTextTable.h"
+#include "platform/Prompts.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* MakeButton(const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TFeatureWindow::TFeatureWindow(const TFeatureTables& tables, TPlotViews* views,
+                               platform::IPrompts& prompts, QWidget* owner)
+    : QWidget(owner, Qt::Window)
+    , prompts_(prompts) {
+    setObjectName(QStringLiteral("FeatureWindow"));
+    setWindowTitle(QStringLiteral("Features"));
+    CreateControls();
+    TFeatureTables all = tables;
+    all.features = &sgFeatures->Table();
+    drawing_ = std::make_unique<TFeatureDrawing>(views);
+    operations_ = std::make_unique<TFeatureOperations>(all, *drawing_, prompts_);
+}
+
+TFeatureWindow::~TFeatureWindow() = default;
+
+void TFeatureWindow::CreateControls() {
+    auto* layout = new QVBoxLayout(this);
+
+    auto* gbFit = new QGroupBox(QStringLiteral("Fit"), this);
+    auto* fit = new QGridLayout(gbFit);
+    fit->addWidget(new QLabel(QStringLiteral("Points"), gbFit), 0, 0);
+    edFitPoints = new QLineEdit(gbFit);
+    edFitPoints->setObjectName(QStringLiteral("edFitPoints"));
+    edFitPoints->setPlaceholderText(
+        QStringLiteral("point numbers, such as 1 2 5-8, or pick points while \"Fit\" is down"));
+    fit->addWidget(edFitPoints, 0, 1, 1, 4);
+    btnClearFitPoints = MakeButton(QStringLiteral("Clear Points"), gbFit);
+    fit->addWidget(btnClearFitPoints, 0, 5);
+    fit->addWidget(new QLabel(QStringLiteral("Circle in"), gbFit), 1, 0);
+    rbCirclePointsPlane = new QRadioButton(QStringLiteral("the plane of its points"), gbFit);
+    rbCircleViewPlane = new QRadioButton(QStringLiteral("the plane of the view"), gbFit);
+    rbCirclePointsPlane->setChecked(true);
+    fit->addWidget(rbCirclePointsPlane, 1, 1, 1, 2);
+    fit->addWidget(rbCircleViewPlane, 1, 3, 1, 2);
+    fit->addWidget(new QLabel(QStringLiteral("Fit a"), gbFit), 2, 0);
+    btnFitLine = MakeButton(QStringLiteral("Line"), gbFit);
+    btnFitCircle = MakeButton(QStringLiteral("Circle"), gbFit);
+    btnFitPlane = MakeButton(QStringLiteral("Plane"), gbFit);
+    btnFitSphere = MakeButton(QStringLiteral("Sphere"), gbFit);
+    const std::array<std::pair<QPushButton*, TFeatureType>, 4> fits = {{
+        {btnFitLine, TFeatureType::Line},
+        {btnFitCircle, TFeatureType::Circle},
+        {btnFitPlane, TFeatureType::Plane},
+        {btnFitSphere, TFeatureType::Sphere},
+    }};
+    int col = 1;
+    for (const auto& [button, type] : fits) {
+        fit->addWidget(button, 2, col++);
+        connect(button, &QPushButton::clicked, this, [this, type = type] { Fit(type); });
+    }
+    connect(btnClearFitPoints, &QPushButton::clicked, this, &TFeatureWindow::ClearFitPoints);
+    layout->addWidget(gbFit);
+
+    gbFeatures = new QGroupBox(QStringLiteral("Features (mm)"), this);
+    auto* features = new QVBoxLayout(gbFeatures);
+    sgFeatures =
+        new TStringGrid({46, 72, 80, 62, 62, 62, 62, 62, 62, 58, 58, 44, 44, 30}, gbFeatures);
+    sgFeatures->setObjectName(QStringLiteral("sgFeatures"));
+    sgFeatures->Table().SetHeaders(FeatureHeaders());
+    sgFeatures->Table().SetRowCount(TFeatureList::Capacity + 1);
+    sgFeatures->setMinimumSize(780, 200);
+    features->addWidget(sgFeatures);
+    auto* featureButtons = new QHBoxLayout;
+    btnDeleteFeature = MakeButton(QStringLiteral("Delete Feature"), gbFeatures);
+    btnSaveFeatures = MakeButton(QStringLiteral("Save Table"), gbFeatures);
+    btnLoadFeatures = MakeButton(QStringLiteral("Load Table"), gbFeatures);
+    for (QPushButton* button : {btnDeleteFeature, btnSaveFeatures, btnLoadFeatures})
+        featureButtons->addWidget(button);
+    featureButtons->addStretch();
+    features->addLayout(featureButtons);
+    connect(btnDeleteFeature, &QPushButton::clicked, this, &TFeatureWindow::btnDeleteFeatureClick);
+    connect(btnSaveFeatures, &QPushButton::clicked, this, &TFeatureWindow::btnSaveFeaturesClick);
+    connect(btnLoadFeatures, &QPushButton::clicked, this, &TFeatureWindow::btnLoadFeaturesClick);
+    layout->addWidget(gbFeatures, 1);
+
+    auto* gbBetween = new QGroupBox(QStringLiteral("Between Features"), this);
+    auto* between = new QHBoxLayout(gbBetween);
+    between->addWidget(new QLabel(QStringLiteral("From"), gbBetween));
+    edFrom = new QLineEdit(gbBetween);
+    edFrom->setPlaceholderText(QStringLiteral("C1 or a point number"));
+    between->addWidget(edFrom);
+    between->addWidget(new QLabel(QStringLiteral("To"), gbBetween));
+    edTo = new QLineEdit(gbBetween);
+    edTo->setPlaceholderText(QStringLiteral("C2 or a point number"));
+    between->addWidget(edTo);
+    btnFeatureDistance = MakeButton(QStringLiteral("Distance"), gbBetween);
+    btnFeatureAngle = MakeButton(QStringLiteral("Angle"), gbBetween);
+    between->addWidget(btnFeatureDistance);
+    between->addWidget(btnFeatureAngle);
+    connect(btnFeatureDistance, &QPushButton::clicked, this,
+            &TFeatureWindow::btnFeatureDistanceClick);
+    connect(btnFeatureAngle, &QPushButton::clicked, this, &TFeatureWindow::btnFeatureAngleClick);
+    layout->addWidget(gbBetween);
+}
+
+void TFeatureWindow::SetFileDialogs(const QString& folder, const QString& filter) {
+    dialogFolder_ = folder;
+    dialogFilter_ = filter;
+}
+
+void TFeatureWindow::AddFitPoint(int pointNumber, int view) {
+    if (view >= 1 && view <= 3)
+        pickView_ = view;
+    QList<int> points = ParsePointList(edFitPoints->text()).value_or(QList<int>{});
+    if (points.contains(pointNumber))
+        return;
+    QString text = edFitPoints->text().trimmed();
+    if (!text.isEmpty())
+        text += u' ';
+    edFitPoints->setText(text + QString::number(pointNumber));
+}
+
+void TFeatureWindow::ClearFitPoints() {
+    edFitPoints->clear();
+    pickView_ = 0;
+}
+
+TCirclePlane TFeatureWindow::CirclePlane() const {
+    if (!rbCircleViewPlane->isChecked())
+        return TCirclePlane::Points;
+    const int view = pickView_ ? pickView_ : (frontView_ ? frontView_() : 0);
+    switch (view) {
+    case 1:
+        return TCirclePlane::XY;
+    case 2:
+        return TCirclePlane::XZ;
+    case 3:
+        return TCirclePlane::YZ;
+    default:
+        return TCirclePlane::Points;
+    }
+}
+
+int TFeatureWindow::Fit(TFeatureType type) {
+    const TCirclePlane plane = CirclePlane();
+    if (type == TFeatureType::Circle && rbCircleViewPlane->isChecked() &&
+        plane == TCirclePlane::Points) {
+        prompts_.showMessage(QStringLiteral("A circle in the plane of the view needs the X-Y, X-Z "
+                                            "or Y-Z view: pick its points there, or bring that "
+                                            "view to the front."));
+        return -1;
+    }
+    const int row = operations_->Fit(type, plane, edFitPoints->text());
+    if (row > 0) {
+        ClearFitPoints();
+        sgFeatures->SetRow(row);
+        sgFeatures->scrollTo(sgFeatures->model()->index(row - 1, 0));
+    }
+    return row;
+}
+
+void TFeatureWindow::btnDeleteFeatureClick() {
+    const int row = sgFeatures->Row();
+    const TTextTable& table = sgFeatures->Table();
+    if (row < 1 || !table.RowInUse(row)) {
+        prompts_.showMessage(QStringLiteral("Select the feature to delete in the feature table."));
+        return;
+    }
+    if (prompts_.askYesNo(platform::DialogKind::Warning,
+                          QStringLiteral("Delete Feature %1 ?").arg(table.Cell(0, row))))
+        operations_->DeleteRow(row);
+}
+
+void TFeatureWindow::btnSaveFeaturesClick() {
+    const auto path =
+        prompts_.chooseSaveFile(QStringLiteral("Save Feature Table"), dialogFolder_, dialogFilter_);
+    if (!path)
+        return;
+    QString error;
+    if (!TextFileCodec::WriteLines(*path, operations_->TableFileLines(), error))
+        prompts_.showError(error);
+}
+
+void TFeatureWindow::btnLoadFeaturesClick() {
+    const auto path =
+        prompts_.chooseOpenFile(QStringLiteral("Load Feature Table"), dialogFolder_, dialogFilter_);
+    if (!path)
+        return;
+    QStringList lines;
+    QString error;
+    if (!TextFileCodec::ReadLines(*path, lines, error)) {
+        prompts_.showError(error);
+        return;
+    }
+    operations_->LoadTableFileLines(lines, QFileInfo(*path).fileName());
+}
+
+void TFeatureWindow::btnFeatureDistanceClick() {
+    const int row = operations_->TabulateDistance(edFrom->text(), edTo->text());
+    if (row > 0 && resultShown_)
+        resultShown_(true, row);
+}
+
+void TFeatureWindow::btnFeatureAngleClick() {
+    const int row = operations_->TabulateAngle(edFrom->text(), edTo->text());
+    if (row > 0 && resultShown_)
+        resultShown_(false, row);
+}

@@ -1,0 +1,257 @@
+// Features in the main window: the "Fit" mode and "Features" buttons, points
+// picked in the views and the coordinate table, the drawings, results written
+// into the distance and angle tables, and features kept in the project file.
+
+#include "microstage/TTavlinForm.h"
+#include "microstage/features/FeatureOutline.h"
+#include "microstage/features/window/TFeatureDrawing.h"
+#include "microstage/features/window/TFeatureWindow.h"
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/measure/TTextTable.h"
+#include "microstage/views/T3DChart.h"
+#include "microstage/views/TPlotViews.h"
+#include "platform/SpeedButtonGroup.h"
+#include "platform/TRecordingSounds.h"
+#include "platform/TScriptedPrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <qcustomplot.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestFeaturesWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void buttonsJoinTheOperationGroup();
+    void fitModeTakesPicksAndDraws();
+    void resultsGoIntoTheResultsTables();
+    void projectKeepsFeatures();
+
+private:
+    // Records and plots points 1-4 on a circle of diameter 10 about (20, 30, 5)
+    // and point 5 beside it.
+    void RecordBore();
+    TFeatureWindow& Features() { return *form_->FeatureWindow; }
+    TPlotViews& Views() { return *form_->findChild<TPlotViews*>(); }
+
+    QTemporaryDir dir_;
+    QString oldCurrent_;
+    platform::TScriptedPrompts prompts_;
+    platform::TRecordingSounds sounds_;
+    std::unique_ptr<TTavlinForm> form_;
+};
+
+void TestFeaturesWindow::init() {
+    QVERIFY(dir_.isValid());
+    QDir(dir_.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(dir_.path()));
+    oldCurrent_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    prompts_.clear();
+    form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
+    form_->show();
+}
+
+void TestFeaturesWindow::cleanup() {
+    form_.reset();
+    QDir::setCurrent(oldCurrent_);
+}
+
+void TestFeaturesWindow::RecordBore() {
+    const float points[5][3] = {{25, 30, 5}, {20, 35, 5}, {15, 30, 5}, {20, 25, 5}, {40, 40, 0}};
+    for (const auto& p : points) {
+        form_->PlotMeasuredPoint(p[0], p[1], p[2]);
+        form_->RecordPoint(form_->PointCounter, p[0], p[1], p[2]);
+    }
+}
+
+void TestFeaturesWindow::buttonsJoinTheOperationGroup() {
+    QVERIFY(form_->sbFit->isVisible());
+    QVERIFY(form_->btnFeatures->isVisible());
+    for (QWidget* button : std::initializer_list<QWidget*>{form_->sbFit, form_->btnFeatures}) {
+        QVERIFY(form_->gbMode->rect().contains(button->geometry()));
+        QVERIFY(!button->geometry().intersects(form_->sbOnLine->geometry()));
+        QVERIFY(!button->geometry().intersects(form_->sbMeasure->geometry()));
+    }
+    QVERIFY(!form_->sbFit->geometry().intersects(form_->btnFeatures->geometry()));
+    QVERIFY(form_->OperationButtons->buttons().contains(form_->sbFit));
+
+    QVERIFY(!Features().isVisible());
+    form_->sbDistance->click();
+    form_->sbFit->click();
+    QVERIFY(form_->sbFit->isChecked());
+    QVERIFY(!form_->sbDistance->isChecked());
+    QVERIFY(Features().isVisible());
+    QVERIFY(Features().isWindow());
+    QCOMPARE(Features().parent(), form_.get());
+    form_->sbAngle->click();
+    QVERIFY(!form_->sbFit->isChecked());
+    QVERIFY(Features().isVisible()); // stays open for its table
+    Features().hide();
+    form_->btnFeatures->click();
+    QVERIFY(Features().isVisible());
+}
+
+void TestFeaturesWindow::fitModeTakesPicksAndDraws() {
+    RecordBore();
+    // Without "Fit" down a pick only selects the row.
+    form_->Series1Click(0);
+    QVERIFY(Features().edFitPoints->text().isEmpty());
+
+    form_->sbFit->click();
+    for (int index = 0; index < 4; ++index)
+        form_->Series1Click(index); // the X-Y series holds points sorted by X
+    QCOMPARE(ParsePointList(Features().edFitPoints->text())->size(), 4);
+    form_->Series1Click(0); // a point already listed is not listed twice
+    QCOMPARE(ParsePointList(Features().edFitPoints->text())->size(), 4);
+    QCOMPARE(FormatPointList(*ParsePointList(Features().edFitPoints->text())),
+             QStringLiteral("1-4"));
+    // A click on a row of the coordinate table lists its point too.
+    TStringGrid* grid = form_->sgData;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(4, 1)).center());
+    QVERIFY(Features().edFitPoints->text().endsWith(QStringLiteral(" 5")));
+
+    // Point 5 lies off the bore: the operator takes it out again.
+    Features().edFitPoints->setText(QStringLiteral("4 3 2 1"));
+    Features().rbCircleViewPlane->setChecked(true);
+    Features().btnFitCircle->click();
+    QVERIFY(prompts_.messages().isEmpty());
+    const TTextTable& table = Features().sgFeatures->Table();
+    QCOMPARE(table.Cell(FeatureCol::Feature, 1), QStringLiteral("C1"));
+    QCOMPARE(table.Cell(FeatureCol::Type, 1), QStringLiteral("Circle X-Y")); // picked there
+    QCOMPARE(table.Cell(FeatureCol::Points, 1), QStringLiteral("1-4"));
+    QCOMPARE(table.Cell(FeatureCol::Diameter, 1), QStringLiteral("10.000"));
+    QVERIFY(Features().edFitPoints->text().isEmpty());
+
+    // Drawn as a circle in X-Y and in 3D; edge-on in the other two views.
+    TFeatureDrawing& drawing = Features().Drawing();
+    QCPCurve* curve = drawing.PlanCurve(1, 1);
+    QVERIFY(curve);
+    QCOMPARE(curve->parentPlot(), Views().Chart1());
+    QCOMPARE(curve->dataCount(), CircleCorners + 1);
+    QVERIFY(!drawing.PlanCurve(1, 2));
+    QVERIFY(!drawing.PlanCurve(1, 3));
+    const int series3D = drawing.Series3D(1);
+    QVERIFY(series3D >= 0);
+    QCOMPARE(Views().Chart4()->Count(series3D), CircleCorners + 1);
+    // The views' own series are untouched, and "Clear" leaves the curve to
+    // the features.
+    QCOMPARE(Views().Count(1), 5);
+
+    // Too few points: a message and no row.
+    Features().edFitPoints->setText(QStringLiteral("5"));
+    Features().btnFitLine->click();
+    QCOMPARE(prompts_.messages(), QStringList{"A line needs at least 2 points; 1 is selected."});
+    QVERIFY(!table.RowInUse(2));
+
+    // Deleting the feature removes its drawing.
+    const int plottables = Views().Chart1()->plottableCount();
+    Features().sgFeatures->SetRow(1);
+    prompts_.pushYesNo(true);
+    Features().btnDeleteFeature->click();
+    QCOMPARE(prompts_.questions(), QStringList{"Delete Feature C1 ?"});
+    QVERIFY(!table.RowInUse(1));
+    QCOMPARE(Views().Chart1()->plottableCount(), plottables - 1);
+    QCOMPARE(Views().Chart4()->Count(series3D), 0);
+}
+
+void TestFeaturesWindow::resultsGoIntoTheResultsTables() {
+    RecordBore();
+    Features().edFitPoints->setText(QStringLiteral("1-4"));
+    Features().btnFitCircle->click();
+    Features().edFitPoints->setText(QStringLiteral("1 5"));
+    Features().btnFitLine->click();
+    Features().edFitPoints->setText(QStringLiteral("2 5"));
+    Features().btnFitLine->click();
+    QVERIFY(prompts_.messages().isEmpty());
+
+    Features().edFrom->setText(QStringLiteral("C1"));
+    Features().edTo->setText(QStringLiteral("5"));
+    Features().btnFeatureDistance->click();
+    const TTextTable& distances = form_->sgDistance->Table();
+    QCOMPARE(distances.Cell(0, 1), QStringLiteral("C1"));
+    QCOMPARE(distances.Cell(1, 1), QStringLiteral("5"));
+    QCOMPARE(distances.Cell(5, 1), QStringLiteral("22.913")); // (20, 10, -5)
+    QVERIFY(form_->gbInferredDistances->isVisible());
+
+    Features().edFrom->setText(QStringLiteral("L2"));
+    Features().edTo->setText(QStringLiteral("L3"));
+    Features().btnFeatureAngle->click();
+    const TTextTable& angles = form_->sgAngles->Table();
+    QCOMPARE(angles.Cell(0, 1), QStringLiteral("L2"));
+    QCOMPARE(angles.Cell(1, 1), QStringLiteral("L3"));
+    QVERIFY(angles.Cell(2, 1).isEmpty());
+    QVERIFY(form_->gbinferredAngles->isVisible());
+    QVERIFY(!form_->gbInferredDistances->isVisible());
+    QVERIFY(prompts_.messages().isEmpty());
+
+    // "Clear" empties the tables, and the features with them.
+    form_->btnClear->click();
+    QVERIFY(!Features().sgFeatures->Table().RowInUse(1));
+    QVERIFY(!Features().Drawing().PlanCurve(1, 1));
+}
+
+void TestFeaturesWindow::projectKeepsFeatures() {
+    RecordBore();
+    Features().edFitPoints->setText(QStringLiteral("1-4"));
+    Features().btnFitCircle->click();
+    form_->edProjectName->setText(QStringLiteral("Bore"));
+    QVERIFY(form_->SaveProject());
+    const QString path = form_->StartDirectory + QStringLiteral("/Data/Bore.prj");
+    const QByteArray saved = ReadAll(path);
+    const qsizetype end = saved.indexOf("[End]\r\n");
+    QVERIFY(end > 0);
+    QVERIFY(saved.mid(end).startsWith("[End]\r\n[Features]\r\nFeature, Type, Points, X"));
+    QVERIFY(saved.contains("\r\nC1,Circle,1-4,20.000,30.000,5.000,"));
+    QVERIFY(saved.endsWith("[End Features]\r\n"));
+
+    // "New" drops the features; loading the project brings them back.
+    form_->btnNew->click();
+    QVERIFY(!Features().sgFeatures->Table().RowInUse(1));
+    QVERIFY(!Features().Drawing().PlanCurve(1, 1));
+    prompts_.pushFile(path);
+    form_->btnLoadAll->click();
+    QCOMPARE(form_->edProjectName->text(), QStringLiteral("Bore"));
+    QCOMPARE(form_->PointCounter, 5);
+    QCOMPARE(Features().sgFeatures->Table().Cell(FeatureCol::Diameter, 1),
+             QStringLiteral("10.000"));
+    QVERIFY(Features().Drawing().PlanCurve(1, 1));
+    // Saved again unchanged but for the time of filing.
+    QVERIFY(form_->SaveProject());
+    const QByteArray again = ReadAll(path);
+    QCOMPARE(again.mid(again.indexOf("[Coordinates]")), saved.mid(saved.indexOf("[Coordinates]")));
+
+    // A project without the section loads as before, with no features.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(saved.left(end + 7));
+    file.close();
+    prompts_.pushFile(path);
+    form_->btnLoadAll->click();
+    QCOMPARE(form_->PointCounter, 5);
+    QVERIFY(!Features().sgFeatures->Table().RowInUse(1));
+    QVERIFY(!Features().Drawing().PlanCurve(1, 1));
+    QCOMPARE(prompts_.messages(), QStringList{"Please enter a project name"}); // from "New"
+}
+
+QTEST_MAIN(TestFeaturesWindow)
+#include "tst_features_window.moc"
