@@ -28,7 +28,9 @@ std::vector<Eigen::Vector3d> Points(TFeatureType type) {
             p = {10 + 40.0 * i / Count, 5 - 20.0 * i / Count, 1};
             break;
         case TFeatureType::Circle:
-            p = {12 + 8 * std::cos(t), -4 + 8 * std::sin(t), 0.5 * std::sin(t)};
+            // A bore in a face tilted by 0.3 rad about X.
+            p = {12 + 8 * std::cos(t), -4 + 8 * std::sin(t) * std::cos(0.3),
+                 8 * std::sin(t) * std::sin(0.3)};
             break;
         case TFeatureType::Plane:
             p = {20 * std::cos(37 * t), 20 * std::sin(53 * t), 0};

@@ -46,15 +46,16 @@ void TTavlinForm::CreateFeatureControls() {
     connect(sbFit, &QToolButton::clicked, this, &TTavlinForm::sbFitClick);
     connect(btnFeatures, &QPushButton::clicked, this, &TTavlinForm::btnFeaturesClick);
     // Points picked while "Fit" is down: in a view, or a row of the table.
-    connect(Measure, &TMeasurement::RowPicked, this, [this](int series, int row) {
-        if (sbFit->isChecked())
-            FeatureWindow->AddFitPoint(sgData->Table().Cell(DataCol::Pt, row).toInt(), series);
-    });
-    connect(sgData, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        const int row = index.row() + 1;
-        if (sbFit->isChecked() && sgData->Table().RowInUse(row))
-            FeatureWindow->AddFitPoint(sgData->Table().Cell(DataCol::Pt, row).toInt(), 0);
-    });
+    const auto addFitPoint = [this](int row, int view) {
+        bool numbered = false;
+        const int point = sgData->Table().Cell(DataCol::Pt, row).toInt(&numbered);
+        if (sbFit->isChecked() && numbered && point > 0)
+            FeatureWindow->AddFitPoint(point, view);
+    };
+    connect(Measure, &TMeasurement::RowPicked, this,
+            [addFitPoint](int series, int row) { addFitPoint(row, series); });
+    connect(sgData, &QAbstractItemView::clicked, this,
+            [addFitPoint](const QModelIndex& index) { addFitPoint(index.row() + 1, 0); });
     // Clearing the tables or starting a new project drops the features too.
     for (QPushButton* button : {btnClear, btnNew})
         connect(button, &QPushButton::clicked, this,

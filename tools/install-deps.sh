@@ -9,7 +9,6 @@ packages=(
     clang libclang-rt-14-dev          # sanitizers and libFuzzer for the test build
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
     libqcustomplot-dev libsimpleini-dev
-    libeigen3-dev                     # least-squares fits of features
     fonts-dejavu-core                 # a sans-serif font for offscreen rendering
 )
 

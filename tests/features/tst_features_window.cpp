@@ -44,6 +44,7 @@ private Q_SLOTS:
     void fitModeTakesPicksAndDraws();
     void resultsGoIntoTheResultsTables();
     void projectKeepsFeatures();
+    void renderFittedCircle();
 
 private:
     // Records and plots points 1-4 on a circle of diameter 10 about (20, 30, 5)
@@ -251,6 +252,37 @@ void TestFeaturesWindow::projectKeepsFeatures() {
     QVERIFY(!Features().sgFeatures->Table().RowInUse(1));
     QVERIFY(!Features().Drawing().PlanCurve(1, 1));
     QCOMPARE(prompts_.messages(), QStringList{"Please enter a project name"}); // from "New"
+}
+
+void TestFeaturesWindow::renderFittedCircle() {
+    // Eight points on a bore of 80 mm about (10, -5) and a line along an edge,
+    // fitted, then the X-Y view and the Features window as pictures.
+    const float points[][3] = {
+        {50.002f, -5.0f, 1.0f},    {38.283f, 23.285f, 1.0f},  {10.0f, 34.999f, 1.0f},
+        {-18.285f, 23.283f, 1.0f}, {-30.001f, -5.001f, 1.0f}, {-18.284f, -33.283f, 1.0f},
+        {10.001f, -45.0f, 1.0f},   {38.284f, -33.285f, 1.0f}, {-80.0f, -80.0f, 0.0f},
+        {-40.0f, -70.001f, 0.0f},  {0.0f, -60.0f, 0.0f}};
+    for (const auto& p : points) {
+        form_->PlotMeasuredPoint(p[0], p[1], p[2]);
+        form_->RecordPoint(form_->PointCounter, p[0], p[1], p[2]);
+    }
+    form_->sbFit->click();
+    Features().edFitPoints->setText(QStringLiteral("1-8"));
+    Features().btnFitCircle->click();
+    Features().edFitPoints->setText(QStringLiteral("9-11"));
+    Features().btnFitLine->click();
+    QVERIFY(prompts_.messages().isEmpty());
+    QCOMPARE(Features().sgFeatures->Table().Cell(FeatureCol::Diameter, 1),
+             QStringLiteral("80.000"));
+    Features().resize(900, 420);
+    QVERIFY(QTest::qWaitForWindowExposed(&Features()));
+    QCoreApplication::processEvents();
+    const QString folder = qEnvironmentVariable("TAVLIN_BUILD_DIR", QDir::tempPath()) +
+                           QStringLiteral("/features-png");
+    QVERIFY(QDir().mkpath(folder));
+    Views().Chart1()->replot();
+    QVERIFY(Views().Chart1()->grab().save(folder + QStringLiteral("/features-xy.png")));
+    QVERIFY(Features().grab().save(folder + QStringLiteral("/features-window.png")));
 }
 
 QTEST_MAIN(TestFeaturesWindow)

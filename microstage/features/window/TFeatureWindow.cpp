@@ -82,11 +82,11 @@ void TFeatureWindow::CreateControls() {
     gbFeatures = new QGroupBox(QStringLiteral("Features (mm)"), this);
     auto* features = new QVBoxLayout(gbFeatures);
     sgFeatures =
-        new TStringGrid({46, 72, 80, 62, 62, 62, 62, 62, 62, 58, 58, 44, 44, 30}, gbFeatures);
+        new TStringGrid({50, 72, 60, 62, 62, 62, 70, 70, 70, 58, 58, 44, 44, 30}, gbFeatures);
     sgFeatures->setObjectName(QStringLiteral("sgFeatures"));
     sgFeatures->Table().SetHeaders(FeatureHeaders());
     sgFeatures->Table().SetRowCount(TFeatureList::Capacity + 1);
-    sgFeatures->setMinimumSize(780, 200);
+    sgFeatures->setMinimumSize(820, 200);
     features->addWidget(sgFeatures);
     auto* featureButtons = new QHBoxLayout;
     btnDeleteFeature = MakeButton(QStringLiteral("Delete Feature"), gbFeatures);
