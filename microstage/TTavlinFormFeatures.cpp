@@ -56,10 +56,6 @@ void TTavlinForm::CreateFeatureControls() {
             [addFitPoint](int series, int row) { addFitPoint(row, series); });
     connect(sgData, &QAbstractItemView::clicked, this,
             [addFitPoint](const QModelIndex& index) { addFitPoint(index.row() + 1, 0); });
-    // Clearing the tables or starting a new project drops the features too.
-    for (QPushButton* button : {btnClear, btnNew})
-        connect(button, &QPushButton::clicked, this,
-                [this] { FeatureWindow->Operations().Clear(); });
 }
 
 void TTavlinForm::sbFitClick() {

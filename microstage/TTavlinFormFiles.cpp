@@ -45,7 +45,11 @@ public:
         }
     }
     void ClearAllSeries() override { form_.ClearAllSeries(); }
-    void ClearAll() override { form_.ClearAll(); }
+    // The features refer to the tables, so they go with them.
+    void ClearAll() override {
+        form_.ClearAll();
+        form_.LoadFeatureProjectLines({});
+    }
     void PlotPointFromText(const QString& x, const QString& y, const QString& z) override {
         form_.PlotPointFromText(x, y, z);
     }

@@ -205,7 +205,14 @@ void TestFeaturesWindow::resultsGoIntoTheResultsTables() {
     QVERIFY(!form_->gbInferredDistances->isVisible());
     QVERIFY(prompts_.messages().isEmpty());
 
-    // "Clear" empties the tables, and the features with them.
+    // "Clear" empties the tables, and the features with them; not when the
+    // operator cancels its question.
+    prompts_.pushAnswer(platform::Answer::Cancel);
+    form_->btnClear->click();
+    QCOMPARE(prompts_.questions(), QStringList{"Save current data?"});
+    QVERIFY(Features().sgFeatures->Table().RowInUse(1));
+    QVERIFY(Features().Drawing().PlanCurve(1, 1));
+    prompts_.pushAnswer(platform::Answer::No);
     form_->btnClear->click();
     QVERIFY(!Features().sgFeatures->Table().RowInUse(1));
     QVERIFY(!Features().Drawing().PlanCurve(1, 1));
