@@ -18,6 +18,33 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
+// Why a port could not be opened. The operator's remedy differs: plug the
+// device in, join the group that may open serial devices, or close the other
+// program that holds the port.
+enum class TOpenFailure {
+    NoPortSelected,   // port number 0
+    NoSuchDevice,     // the COM number names nothing, or its device is absent
+    PermissionDenied, // this user may not open the device
+    InUse,            // another program holds the port (its lock)
+    BadSettings,      // line settings the device cannot take
+    Other,
+};
+
+class EOpenError : public EPortManagerError {
+public:
+    EOpenError(TOpenFailure kind, const QString& device, const QString& message)
+        : EPortManagerError(message)
+        , m_kind(kind)
+        , m_device(device) {}
+    TOpenFailure kind() const { return m_kind; }
+    // The device path that was tried; empty when the COM number names none.
+    const QString& device() const { return m_device; }
+
+private:
+    TOpenFailure m_kind;
+    QString m_device;
+};
+
 // Why a port refused to send a frame. The first four are retried by the
 // engine as transmit failures; Other reaches whoever ran the transmit step.
 enum class TSendFailure {
@@ -63,9 +90,13 @@ public:
 
     virtual bool IsOpen() const = 0;
     // Opens with the current line settings, DTR and RTS asserted, no flow
-    // control, and drops whatever arrived before; throws EPortManagerError
-    // naming the port and the reason. Closing a closed port does nothing.
+    // control, and drops whatever arrived before; throws EOpenError naming the
+    // port and the reason. Closing a closed port does nothing.
     virtual void SetOpen(bool open) = 0;
+    // The device path of the port open now, or of the one last open: what
+    // messages about a lost link name, whatever the COM number resolves to
+    // after the device has gone. Empty before the first open.
+    virtual QString Device() const = 0;
 
     // Free space of the output buffer in characters (OutSize while closed).
     virtual qint64 OutBuffFree() const = 0;

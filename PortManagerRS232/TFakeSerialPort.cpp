@@ -19,8 +19,9 @@ void TFakeSerialPort::SetOpen(bool open) {
     if (m_open)
         return;
     if (m_openFailure)
-        throw EPortManagerError(*m_openFailure);
+        throw EOpenError(m_openFailureKind, m_devicePath, *m_openFailure);
     m_open = true;
+    m_openedDevice = m_devicePath;
     ++m_openCount;
     DiscardInput();
 }

@@ -21,6 +21,7 @@ public:
     void SetStopBits(quint16 bits) override { m_stopBits = bits; }
     bool IsOpen() const override { return m_open; }
     void SetOpen(bool open) override;
+    QString Device() const override { return m_openedDevice; }
     qint64 OutBuffFree() const override { return m_outBuffFree; }
     bool DSR() const override { return m_open && m_dsr; }
     void PutString(QByteArrayView data) override;
@@ -34,9 +35,14 @@ public:
     // The same characters in pieces of the given sizes (the rest, if any, in
     // a last piece), one event per piece.
     void DeliverInPieces(const QByteArray& characters, const QList<qsizetype>& pieceSizes);
-    // Every later open throws EPortManagerError with this message; nullopt
-    // lets opening succeed again.
-    void SetOpenFailure(std::optional<QString> message) { m_openFailure = std::move(message); }
+    // Every later open throws EOpenError of this kind with this message;
+    // nullopt lets opening succeed again.
+    void SetOpenFailure(std::optional<QString> message, TOpenFailure kind = TOpenFailure::Other) {
+        m_openFailure = std::move(message);
+        m_openFailureKind = kind;
+    }
+    // The device path the port opens (what Device() reports once open).
+    void SetDevicePath(const QString& path) { m_devicePath = path; }
     // The next `times` sends (every send for -1) throw ESendError of this kind.
     void SetSendFailure(TSendFailure kind, int times = -1);
     void ClearSendFailure() { m_sendFailuresLeft = 0; }
@@ -71,6 +77,9 @@ private:
     quint16 m_stopBits = 0;
     qint64 m_outBuffFree = OutSize;
     std::optional<QString> m_openFailure;
+    TOpenFailure m_openFailureKind = TOpenFailure::Other;
+    QString m_devicePath = QStringLiteral("/dev/ttyFAKE0");
+    QString m_openedDevice;
     TSendFailure m_sendFailure = TSendFailure::Other;
     int m_sendFailuresLeft = 0;
     int m_readFailuresLeft = 0;

@@ -81,7 +81,10 @@ void TPortManagerEngine::SetSerialPort(std::unique_ptr<ISerialPort> port) {
 void TPortManagerEngine::ConnectPort() {
     connect(m_port.get(), &ISerialPort::TriggerAvail, this,
             &TPortManagerEngine::CharactersAvailable);
-    connect(m_port.get(), &ISerialPort::LinkLost, this, &TPortManagerEngine::LinkLost);
+    connect(m_port.get(), &ISerialPort::LinkLost, this, [this](const QString& message) {
+        m_log.Add(TLinkLogEntry::Kind::State, QStringLiteral("link lost: ") + message);
+        Q_EMIT LinkLost(message);
+    });
 }
 
 void TPortManagerEngine::ApplyLineSettings() {
@@ -160,7 +163,28 @@ void TPortManagerEngine::SetReceiveEndSequence(const QString& value) {
 
 void TPortManagerEngine::SetPortOpen(bool value) {
     m_portOpen = value;
-    m_port->SetOpen(value);
+    const bool wasOpen = m_port->IsOpen();
+    if (!value) {
+        m_port->SetOpen(false);
+        if (wasOpen)
+            m_log.Add(TLinkLogEntry::Kind::State, QStringLiteral("closed ") + m_port->Device());
+        return;
+    }
+    try {
+        m_port->SetOpen(true);
+    } catch (const EOpenError& error) {
+        m_log.Add(TLinkLogEntry::Kind::Failure, QStringLiteral("cannot open: ") + error.message());
+        Q_EMIT OpenRefused(error.kind(), error.device(), error.message());
+        throw;
+    } catch (const EPortManagerError& error) {
+        m_log.Add(TLinkLogEntry::Kind::Failure, QStringLiteral("cannot open: ") + error.message());
+        Q_EMIT OpenRefused(TOpenFailure::Other, {}, error.message());
+        throw;
+    }
+    if (!wasOpen && m_port->IsOpen()) {
+        m_log.Add(TLinkLogEntry::Kind::State, QStringLiteral("opened ") + m_port->Device());
+        Q_EMIT PortOpened(m_port->Device());
+    }
 }
 
 void TPortManagerEngine::SetBusy(bool busy) {
@@ -259,6 +283,7 @@ void TPortManagerEngine::TransmitStep() {
 
     try {
         m_port->PutString(frame.toLatin1());
+        m_log.Add(TLinkLogEntry::Kind::Sent, m_command);
     } catch (const ESendError& error) {
         switch (error.kind()) {
         case TSendFailure::PutBlockFail:
@@ -279,6 +304,7 @@ void TPortManagerEngine::TransmitStep() {
 }
 
 void TPortManagerEngine::TransmitFailure(TTransmitFailure kind) {
+    m_log.Add(TLinkLogEntry::Kind::Failure, QLatin1String(failureLook(kind).text));
     platform::enableTimer(m_transmitTimer);
     if (m_transmitAttempt >= m_maxTransmitAttempts) {
         FinalTransmitFailure();
@@ -310,6 +336,8 @@ void TPortManagerEngine::TransmitTimerTick() {
 }
 
 void TPortManagerEngine::ReceiveTimeout() {
+    m_log.Add(TLinkLogEntry::Kind::Failure,
+              QStringLiteral("no reply within %1 ms to %2").arg(m_rTimeout).arg(m_command));
     if (m_receiveAttempt < m_maxReceiveAttempts) {
         m_panel->SetArrowColour(TArrow::Receive, PanelColours::Yellow);
         // A retry whose port cannot be opened still counts as an attempt, so
@@ -369,6 +397,7 @@ void TPortManagerEngine::ReplyComplete() {
     m_panel->SetArrowColour(TArrow::Receive, PanelColours::Lime);
     m_panel->RefreshConnectionPicture();
     m_reply = RemoveOccurrences(m_receiveEndSequence, m_receiveBuffer);
+    m_log.Add(TLinkLogEntry::Kind::Reply, m_reply);
     m_panel->ShowReply(m_reply);
     m_receiveTimer.stop();
     m_receiveBuffer.truncate(0);

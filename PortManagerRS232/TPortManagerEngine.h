@@ -5,6 +5,7 @@
 
 #include "PortManagerRS232/IPortManagerPanel.h"
 #include "PortManagerRS232/ISerialPort.h"
+#include "PortManagerRS232/TLinkLog.h"
 
 #include <QObject>
 #include <QString>
@@ -78,8 +79,12 @@ public:
     // stays "open" here, and the next transmit step opens it again.
     bool PortOpen() const { return m_portOpen; }
     // Stores the value, then opens or closes the port; opening may throw
-    // EPortManagerError (the stored value stays true).
+    // EOpenError (the stored value stays true), after OpenRefused.
     void SetPortOpen(bool value);
+
+    // The last exchanges, failures and changes of the link.
+    TLinkLog& Log() { return m_log; }
+    const TLinkLog& Log() const { return m_log; }
 
     QString Reply() const { return m_reply; }
     QString FailText() const { return m_failText; }
@@ -105,6 +110,10 @@ Q_SIGNALS:
     void LinkLost(const QString& message);
     // An error of a step run by a timer, which has nobody to throw to.
     void UnhandledError(const QString& message);
+    // The port was opened on this device.
+    void PortOpened(const QString& device);
+    // Opening the port failed; the error is thrown to the writer next.
+    void OpenRefused(TOpenFailure kind, const QString& device, const QString& message);
 
 private:
     void StartTransaction(const QString& command, quint16 firstAttempt);
@@ -125,6 +134,7 @@ private:
 
     std::unique_ptr<ISerialPort> m_port;
     IPortManagerPanel* m_panel = nullptr;
+    TLinkLog m_log;
     QTimer m_transmitTimer;
     QTimer m_receiveTimer;
 

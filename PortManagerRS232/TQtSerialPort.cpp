@@ -41,8 +41,8 @@ std::optional<QSerialPort::StopBits> toQtStopBits(quint16 bits) {
 TQtSerialPort::TQtSerialPort(QObject* parent)
     : ISerialPort(parent)
     , m_port(new QSerialPort(this)) {
-    connect(m_port, &QSerialPort::readyRead, this,
-            [this] { Q_EMIT TriggerAvail(m_port->bytesAvailable()); });
+    m_port->setReadBufferSize(ReadBufferSize);
+    connect(m_port, &QSerialPort::readyRead, this, &TQtSerialPort::ReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &TQtSerialPort::ErrorOccurred);
 }
 
@@ -106,32 +106,62 @@ void TQtSerialPort::SetOpen(bool open) {
         Open();
 }
 
+void TQtSerialPort::ReadyRead() {
+    Q_EMIT TriggerAvail(m_port->bytesAvailable());
+    // Once its bounded buffer has filled, Qt stops reading from the device
+    // until a read finds that buffer empty; a peek at the empty buffer is such
+    // a read, so that the next characters are announced again.
+    if (m_port->isOpen() && m_port->bytesAvailable() == 0) {
+        char next = 0;
+        m_port->peek(&next, 1);
+    }
+}
+
+void TQtSerialPort::Refuse(TOpenFailure kind, const QString& device, const QString& reason) const {
+    throw EOpenError(kind, device, Describe() + QStringLiteral(": ") + reason);
+}
+
 void TQtSerialPort::Open() {
     if (m_comNumber == 0)
-        throw EPortManagerError(QStringLiteral("No port selected (port number 0)"));
+        throw EOpenError(TOpenFailure::NoPortSelected, {},
+                         QStringLiteral("No port selected (port number 0)"));
     const QString device = platform::comPortDevice(m_comNumber);
     if (device.isEmpty())
-        throw EPortManagerError(Describe() + QStringLiteral(": no such port"));
+        Refuse(TOpenFailure::NoSuchDevice, device, QStringLiteral("no such port"));
     if (!toQtDataBits(m_dataBits))
-        throw EPortManagerError(Describe() +
-                                QStringLiteral(": %1 data bits are not supported").arg(m_dataBits));
+        Refuse(TOpenFailure::BadSettings, device,
+               QStringLiteral("%1 data bits are not supported").arg(m_dataBits));
     if (!toQtStopBits(m_stopBits))
-        throw EPortManagerError(Describe() +
-                                QStringLiteral(": %1 stop bits are not supported").arg(m_stopBits));
+        Refuse(TOpenFailure::BadSettings, device,
+               QStringLiteral("%1 stop bits are not supported").arg(m_stopBits));
 
     m_port->setPortName(device);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     ApplyLineSettings();
     if (!m_port->open(QIODevice::ReadWrite)) {
         QString reason = m_port->errorString();
-        // A second opener is refused by the lock, a user without rights by the
-        // device: both are "permission" errors, but not the same remedy.
-        if (m_port->error() == QSerialPort::PermissionError &&
-            reason.contains(QLatin1String("lock"), Qt::CaseInsensitive))
-            reason = QStringLiteral("the port is in use by another program (%1)").arg(reason);
+        TOpenFailure kind = TOpenFailure::Other;
+        switch (m_port->error()) {
+        case QSerialPort::DeviceNotFoundError:
+            kind = TOpenFailure::NoSuchDevice;
+            break;
+        case QSerialPort::PermissionError:
+            // A second opener is refused by the lock, a user without rights by
+            // the device: both are "permission" errors, but not the same remedy.
+            if (reason.contains(QLatin1String("lock"), Qt::CaseInsensitive)) {
+                kind = TOpenFailure::InUse;
+                reason = QStringLiteral("the port is in use by another program (%1)").arg(reason);
+            } else {
+                kind = TOpenFailure::PermissionDenied;
+            }
+            break;
+        default:
+            break;
+        }
         m_port->clearError();
-        throw EPortManagerError(Describe() + QStringLiteral(": ") + reason);
+        Refuse(kind, device, reason);
     }
+    m_device = device;
     // Modem lines cannot be set on a pseudo-terminal; that is no failure.
     m_port->setDataTerminalReady(true);
     m_port->setRequestToSend(true);
@@ -192,7 +222,10 @@ void TQtSerialPort::ErrorOccurred(QSerialPort::SerialPortError error) {
     // the port stays open: close at once and report the loss only once.
     if (!m_port->isOpen())
         return;
-    const QString message = Describe() + QStringLiteral(": ") + m_port->errorString();
+    // The device that was open: once it has gone, the COM number may resolve
+    // to something else (the default table) or to nothing.
+    const QString message = platform::comPortName(m_comNumber) + QStringLiteral(" (") + m_device +
+                            QStringLiteral("): ") + m_port->errorString();
     m_port->close();
     m_port->clearError();
     Q_EMIT LinkLost(message);

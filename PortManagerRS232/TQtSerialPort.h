@@ -8,6 +8,12 @@
 class TQtSerialPort final : public ISerialPort {
     Q_OBJECT
 public:
+    // Qt's own read buffer takes at most this many characters; beyond it Qt
+    // leaves the rest with the system (whose buffer is bounded too) until the
+    // engine has read what is waiting. Far above one batch of replies, so
+    // that a controller flooding the line cannot grow memory without end.
+    static constexpr qint64 ReadBufferSize = 64 * 1024;
+
     explicit TQtSerialPort(QObject* parent = nullptr);
     ~TQtSerialPort() override;
 
@@ -19,6 +25,7 @@ public:
 
     bool IsOpen() const override;
     void SetOpen(bool open) override;
+    QString Device() const override { return m_device; }
 
     qint64 OutBuffFree() const override;
     bool DSR() const override;
@@ -30,11 +37,14 @@ private:
     void Open();
     void ApplyLineSettings();
     void ErrorOccurred(QSerialPort::SerialPortError error);
+    void ReadyRead();
     QString Describe() const;
+    [[noreturn]] void Refuse(TOpenFailure kind, const QString& device, const QString& reason) const;
 
     // Owned as a child: destroying it closes the port and removes its lock.
     QSerialPort* m_port;
     quint16 m_comNumber = 0;
+    QString m_device; // open now, or last open
     quint32 m_baud = 9600;
     TParity m_parity = pNone;
     quint16 m_dataBits = 8;

@@ -3,6 +3,7 @@
 #include "microstage/TTavlinForm.h"
 
 #include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/link/TLinkStatusLine.h"
 #include "microstage/stage/MaintenancePassword.h"
 #include "platform/Prompts.h"
 #include "platform/SetupDirectory.h"
@@ -108,6 +109,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
     CreateFeatureControls();
 
     FormCreate();
+    CreateLinkControls();
     created_ = true;
 }
 
@@ -116,8 +118,9 @@ TTavlinForm::~TTavlinForm() = default;
 void TTavlinForm::CreateWindowControls() {
     setWindowTitle(QStringLiteral("TavlinSoft Revision 1.00"));
     // A single border: the operator cannot drag the size; the logo
-    // double-click changes the width.
-    setFixedSize(ClientWidth, ClientHeight);
+    // double-click changes the width. The link's status strip lies below the
+    // layout, which keeps every control where it was.
+    setFixedSize(ClientWidth, ClientHeight + TLinkStatusLine::Height);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -389,8 +392,10 @@ void TTavlinForm::closeEvent(QCloseEvent* event) {
 void TTavlinForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The layout rule needs the charts, which exist once construction ends.
-    if (created_)
+    if (created_) {
         FormResize();
+        stLinkStatus->setGeometry(0, LayoutHeight(), width(), TLinkStatusLine::Height);
+    }
 }
 
 bool TTavlinForm::eventFilter(QObject* watched, QEvent* event) {

@@ -284,6 +284,26 @@ public:
     class TFeatureWindow* FeatureWindow = nullptr;
     // ---- end features ----
 
+    // ---- link ----
+    // The link's state in words along the bottom, the stale look, recovery
+    // after a missed reply or a lost device, and the link log.
+    void CreateLinkControls();
+    void USBFail();
+    void USBLinkLost(const QString& message);
+    void RetryLink();
+    void ShowStale(bool stale);
+    // A measured point the full coordinate table refused (or room again).
+    void NoteCoordinatesFull(bool full);
+    void btnLinkLogClick();
+    // Client height below the other controls: the status strip's top.
+    int LayoutHeight() const;
+    class TLinkMonitor* Link = nullptr;
+    class TLinkStatusLine* stLinkStatus = nullptr;
+    QPushButton* btnLinkLog = nullptr;
+    class TLinkLogWindow* LinkLogWindow = nullptr;
+    bool CoordinatesFullNoticed = false;
+    // ---- end link ----
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -5,6 +5,8 @@
 
 #include "GlobalProcedures/NumberText.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/link/TLinkMonitor.h"
+#include "microstage/measure/TMeasurement.h"
 #include "microstage/stage/CalibrationFields.h"
 #include "microstage/stage/LiveReading.h"
 #include "microstage/stage/MotionCommands.h"
@@ -115,6 +117,8 @@ void TTavlinForm::editthetazChange() {
 // ---- polling loop ----
 
 void TTavlinForm::sbOnLineClick() {
+    Link->SetPortNumber(USB->PortNumber());
+    Link->OnLineChanged(sbOnLine->isChecked());
     try {
         if (sbOnLine->isChecked()) {
             USB->SetPortOpen(true);
@@ -124,6 +128,9 @@ void TTavlinForm::sbOnLineClick() {
         } else {
             USB->SetPortOpen(false);
         }
+    } catch (const EOpenError& error) {
+        // Says what to do, e.g. for a user outside the dialout group.
+        Prompts().showError(TLinkMonitor::WithAdvice(error.kind(), error.message()));
     } catch (const std::exception& error) {
         Prompts().showError(errorText(error));
     }
@@ -134,9 +141,11 @@ void TTavlinForm::tCommsDelayTimer() {
     try {
         USB->SetCommand(CurrentCommand);
     } catch (...) {
-        // Nothing is in flight now, so polling stalls until "On Line" is
-        // toggled; the operator hears it.
+        // Nothing is in flight now; the operator hears it. A port that cannot
+        // be opened is looked for again by the link about once a second.
         Sounds().play(QStringLiteral("Chimes.wav"));
+        if (sbOnLine->isChecked() && !Link->WaitingForDevice())
+            platform::enableTimer(*tCommsDelay);
     }
 }
 
@@ -186,7 +195,8 @@ void TTavlinForm::USBSuccess() {
             if (!ProjectNamePresent())
                 edProjectName->setText(MakeTimestampName());
             PlotMeasuredPoint(r.X, r.Y, r.Z);
-            RecordPoint(PointCounter, r.X, r.Y, r.Z);
+            // A full table is told after this handler has returned.
+            NoteCoordinatesFull(!Measure->TryRecordPoint(PointCounter, r.X, r.Y, r.Z));
         }
     }
 

@@ -84,5 +84,10 @@ void MemoWriteError(QPlainTextEdit& Memo, int Code, ISio& Sio) {
     const int number = Sio.SioWinError(text, int(sizeof text));
     text[sizeof text - 1] = '\0'; // whatever the layer did, the text ends here
     MemoWriteLine(Memo, QString::fromLocal8Bit(text));
+#ifdef Q_OS_WIN
     MemoWriteLine(Memo, QString::asprintf(" Win32 error %d.", number));
+#else
+    // The number is the system's (errno), not a Windows one.
+    MemoWriteLine(Memo, QString::asprintf(" System error %d.", number));
+#endif
 }

@@ -1,14 +1,17 @@
 #include "scan/find.h"
 
+#include "platform/ComPorts.h"
 #include "platform/IniFile.h"
 #include "platform/SetupDirectory.h"
 #include "scan/Display.h"
 #include "scan/ScanPrompts.h"
+#include "scan/SerialDevices.h"
 #include "scan/wsc.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -67,6 +71,16 @@ TForm1::TForm1(ISio& Sio, IScanPrompts& Prompts, QWidget* parent)
     MemoMain->setFrameShape(QFrame::NoFrame);
     MemoMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMain->setFocusPolicy(Qt::ClickFocus);
+    MemoMain->setAccessibleName(QStringLiteral("Scan log"));
+
+    MemoDevices = new QPlainTextEdit(this);
+    MemoDevices->setGeometry(16, 86, 329, 62);
+    MemoDevices->setReadOnly(true);
+    MemoDevices->setFrameShape(QFrame::NoFrame);
+    MemoDevices->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoDevices->setFocusPolicy(Qt::ClickFocus);
+    MemoDevices->setAccessibleName(QStringLiteral("Serial devices"));
+    ShowSerialDevices();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -79,6 +93,42 @@ TForm1::TForm1(ISio& Sio, IScanPrompts& Prompts, QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::ShowSerialDevices() {
+    MemoDevices->setPlainText(DescribeSerialDevices(SystemSerialDevices()).join(u'\n'));
+}
+
+QString TForm1::PortUnderTest() const {
+    return platform::describeComPort(Data.PortNo);
+}
+
+QString TForm1::SkipReason(int result) {
+    switch (result) {
+    case SioCannotOpen: {
+        const QString device = platform::comPortDevice(Data.PortNo);
+        if (device.isEmpty() || !QFileInfo::exists(device))
+            return QStringLiteral("no device");
+        return QStringLiteral("cannot open");
+    }
+    case SioAlreadyOpen:
+        return QStringLiteral("busy, in use by another program");
+    case SioSystemError: {
+        char text[120] = {};
+        const int number = sio_.SioWinError(text, int(sizeof text));
+        text[sizeof text - 1] = '\0';
+#ifndef Q_OS_WIN
+        if (number == EACCES || number == EPERM) {
+            refused_ << PortUnderTest();
+            return QStringLiteral("permission denied");
+        }
+#endif
+        return QString::fromLocal8Bit(text);
+    }
+    default:
+        break;
+    }
+    return SioErrorText(result);
+}
 
 void TForm1::ButtonScanClick() {
     // Each pass tries one port; a port that cannot be opened goes straight on
@@ -93,6 +143,11 @@ void TForm1::ButtonScanClick() {
         if (closed_)
             return;
 
+        if (Data.PortNo == FirstPortNo) {
+            // A new scan: what is plugged in now, and no refusals yet.
+            refused_.clear();
+            ShowSerialDevices();
+        }
         ++Data.PortNo;
         if (Data.PortNo > LastPortNo) {
             NotFound();
@@ -101,6 +156,8 @@ void TForm1::ButtonScanClick() {
         PortIndex = Data.PortNo - 1;
         const int result = sio_.SioReset(PortIndex, RxQueueSize, TxQueueSize);
         if (result < 0) {
+            MemoWriteLine(*MemoMain,
+                          PortUnderTest() + QStringLiteral(": skipped, ") + SkipReason(result));
             MemoWriteLine(*MemoMain, QString::asprintf("Error %d: Cannot reset port", result));
             MemoWriteError(*MemoMain, result, sio_);
             sio_.SioDone(PortIndex);
@@ -152,6 +209,7 @@ void TForm1::Timer1Timer() {
     ProgressBar2->setValue(Data.Ticks);
     if (Data.Ticks > MaxTicks) {
         Timer1->stop();
+        MemoWriteLine(*MemoMain, PortUnderTest() + QStringLiteral(": no answer"));
         sio_.SioDone(PortIndex);
         ButtonScanClick();
     }
@@ -172,8 +230,13 @@ void TForm1::SaveINI() {
 
 void TForm1::NotFound() {
     Data.PortNo = FirstPortNo;
-    prompts_.messageBox(QStringLiteral("Hardware Not Found please check connections"),
-                        QStringLiteral("ERROR!"));
+    QString text = QStringLiteral("Hardware Not Found please check connections");
+    if (!refused_.isEmpty())
+        text += QStringLiteral("\nNo controller answered, and %1 refused access: permission "
+                               "denied. Add your account to the dialout group (sudo usermod -aG "
+                               "dialout $USER), log in again, then scan again.")
+                    .arg(refused_.join(QStringLiteral(", ")));
+    prompts_.messageBox(text, QStringLiteral("ERROR!"));
     ButtonScan->setEnabled(true);
     ProgressBar1->setValue(0);
     Data.Count = 0;

@@ -2,6 +2,7 @@
 // The port locator's window: tries COM2 to COM50 with the identify command
 // and records the port on which the stage controller answers in the setup file.
 
+#include <QStringList>
 #include <QWidget>
 #include <array>
 
@@ -68,6 +69,8 @@ public:
     QProgressBar* ProgressBar1;
     QPushButton* SerialIn;
     QPlainTextEdit* MemoMain;
+    // The serial devices the system reports, above the scan's log.
+    QPlainTextEdit* MemoDevices;
     QTimer* Timer1;
 
     // The serial layer's number of the port under test (COM number - 1).
@@ -89,6 +92,8 @@ public:
     // Writes the found port into the setup file and resets the scan state.
     void SaveINI();
     void FormClose();
+    // Lists the serial devices the system reports (again).
+    void ShowSerialDevices();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,8 +101,13 @@ protected:
 
 private:
     void NotFound();
+    // Why the port under test was skipped, in the operator's words.
+    QString SkipReason(int result);
+    QString PortUnderTest() const;
 
     ISio& sio_;
     IScanPrompts& prompts_;
     bool closed_ = false;
+    // Ports of this scan refused for lack of permission.
+    QStringList refused_;
 };

@@ -114,12 +114,20 @@ void TMeasurement::PrepareTables() {
 }
 
 void TMeasurement::RecordPoint(int& counter, float x, float y, float z) {
+    if (!TryRecordPoint(counter, x, y, z))
+        prompts_.showMessage(CoordinatesFullMessage());
+}
+
+bool TMeasurement::TryRecordPoint(int& counter, float x, float y, float z) {
     const int row = RecordPointRow(sgData_->Table(), counter, x, y, z);
-    if (row < 0) {
-        prompts_.showMessage(CoordinatesFullMessage);
-        return;
-    }
+    if (row < 0)
+        return false;
     sgData_->SetTopRow(RecordTopRow(row, IsDown(controls_.sbDistance)));
+    return true;
+}
+
+QString TMeasurement::CoordinatesFullMessage() {
+    return ::CoordinatesFullMessage;
 }
 
 void TMeasurement::ClearAll() {

@@ -77,6 +77,10 @@ public:
     // Records a measured point (already plotted) under the next point number.
     // A full coordinate table refuses it with a message and keeps the counter.
     void RecordPoint(int& counter, float x, float y, float z);
+    // The same without the message: false when the full table refused it.
+    bool TryRecordPoint(int& counter, float x, float y, float z);
+    // The message of a refused point.
+    static QString CoordinatesFullMessage();
 
     void ClearAll();
     void ClearAllSeries();

@@ -145,6 +145,13 @@ void T3DChart::SetSinglePoint(int series, double a, double b, double c) {
     seriesChanged(series, before);
 }
 
+void T3DChart::SetHollow(int series, bool hollow) {
+    if (!validSeries(series) || series_[series].style.hollow == hollow)
+        return;
+    series_[series].style.hollow = hollow;
+    seriesChanged(series, liveBounds(series, Projection()));
+}
+
 int T3DChart::Count(int series) const {
     return validSeries(series) ? int(series_[series].points.size()) : 0;
 }
@@ -518,8 +525,13 @@ void T3DChart::drawSeries(QPainter& painter, const T3DProjection& projection,
     }
     std::stable_sort(drawn.begin(), drawn.end(),
                      [](const Drawn& a, const Drawn& b) { return a.depth > b.depth; });
-    painter.setPen(QPen(style.color.darker(170), 1));
-    painter.setBrush(style.color);
+    if (style.hollow) {
+        painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 2));
+        painter.setBrush(Qt::NoBrush);
+    } else {
+        painter.setPen(QPen(style.color.darker(170), 1));
+        painter.setBrush(style.color);
+    }
     for (const Drawn& d : drawn) {
         const double r = style.size * d.scale;
         const QRectF box(d.screen - QPointF(r, r), d.screen + QPointF(r, r));

@@ -31,6 +31,7 @@ public:
         QPen linePen = QPen(Qt::red, 2);
         bool live = false;      // drawn over the cached picture, see above
         bool clickable = false; // raises SeriesClicked
+        bool hollow = false;    // outline only, in grey: an old position
     };
 
     explicit T3DChart(QWidget* parent = nullptr);
@@ -60,6 +61,8 @@ public:
     void AddXYZ(int series, double a, double b, double c);
     // Clear and add in one step: a marker that moves.
     void SetSinglePoint(int series, double a, double b, double c);
+    // Draws the series' pointers as outlines (an old position) or filled.
+    void SetHollow(int series, bool hollow);
     int Count(int series) const;
     double XValue(int series, int index) const;
     double YValue(int series, int index) const;

@@ -84,6 +84,15 @@ const QColor RecordedColors[PlanCharts] = {QColor(255, 0, 0), QColor(255, 255, 0
                                            QColor(0, 255, 64)};
 const QColor MarkerColor(0, 0, 160);
 const QColor ConstructionColor(255, 0, 0);
+const QColor StaleMarkerColor(0x80, 0x80, 0x80);
+
+// A live position is a cross; an old one a grey ring, unlike any point.
+QCPScatterStyle LiveMarkerStyle(bool stale) {
+    if (stale)
+        return QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(StaleMarkerColor, 2), Qt::NoBrush,
+                               13);
+    return QCPScatterStyle(QCPScatterStyle::ssPlus, QPen(MarkerColor, 2), Qt::NoBrush, 13);
+}
 
 void SetSymmetric(QCPAxis* axis, int p) {
     // Maximum first: with p >= 5 the maximum never falls below the minimum.
@@ -144,8 +153,7 @@ TPlotViews::TPlotViews(QWidget* form)
         QCPGraph* marker = chart->addGraph();
         marker->setLayer(chart->markerLayer());
         marker->setLineStyle(QCPGraph::lsNone);
-        marker->setScatterStyle(
-            QCPScatterStyle(QCPScatterStyle::ssPlus, QPen(MarkerColor, 2), Qt::NoBrush, 13));
+        marker->setScatterStyle(LiveMarkerStyle(false));
         marker->setSelectable(QCP::stNone);
         graphs_[c + 4 * Marker] = marker;
 
@@ -316,6 +324,18 @@ void TPlotViews::PlotLiveMarker(bool xyDown, bool xzDown, bool yzDown, bool d3Do
         move(7, y, z);
     if (d3Down)
         chart3D_->SetSinglePoint(series3D_[7], x, z, y);
+}
+
+void TPlotViews::SetLiveMarkersStale(bool stale) {
+    if (stale == markersStale_)
+        return;
+    markersStale_ = stale;
+    for (int series = 5; series <= 7; ++series) {
+        QCPGraph* g = graphs_[series - 1];
+        g->setScatterStyle(LiveMarkerStyle(stale));
+        g->layer()->replot();
+    }
+    chart3D_->SetHollow(series3D_[7], stale);
 }
 
 void TPlotViews::ClearAllSeries() {

@@ -61,6 +61,9 @@ public:
     // marker to the position; only the marker is redrawn, not the points under it.
     void PlotLiveMarker(bool xyDown, bool xzDown, bool yzDown, bool d3Down, float x, float y,
                         float z);
+    // The live markers show an old position (a grey outline) or a live one.
+    void SetLiveMarkersStale(bool stale);
+    bool LiveMarkersStale() const { return markersStale_; }
     // Empties Series1..Series16 in number order.
     void ClearAllSeries();
 
@@ -113,6 +116,7 @@ private:
     QScrollBar* rotateBar_ = nullptr;
     QScrollBar* elevateBar_ = nullptr;
     std::array<int, 4> zoomRange_{100, 100, 100, 100};
+    bool markersStale_ = false;
     int chartWidth_ = 0;
     int chartHeight_ = 0;
 };

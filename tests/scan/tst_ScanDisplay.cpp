@@ -6,6 +6,17 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
+namespace {
+// The number of a system error, named as the system names it.
+QString systemErrorLine(int number) {
+#ifdef Q_OS_WIN
+    return QStringLiteral(" Win32 error %1.\n").arg(number);
+#else
+    return QStringLiteral(" System error %1.\n").arg(number);
+#endif
+}
+} // namespace
+
 class TestScanDisplay : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -71,7 +82,7 @@ void TestScanDisplay::errorTexts_data() {
     QTest::newRow("-11") << -11 << "Unsupported byte size\n";
     QTest::newRow("-12") << -12 << "Unsupported baud rate\n";
     QTest::newRow("-101") << -101 << "Parameter out of range\n";
-    QTest::newRow("-103 system error") << -103 << "Permission denied\n Win32 error 13.\n";
+    QTest::newRow("-103 system error") << -103 << "Permission denied\n" + systemErrorLine(13);
     QTest::newRow("-105") << -105 << "Cannot allocate memory for buffers\n";
     QTest::newRow("-106") << -106 << "Cannot start thread\n";
     QTest::newRow("-6 unknown") << -6 << "Unknown error\n";
@@ -95,7 +106,7 @@ void TestScanDisplay::systemErrorTextIsCutToItsBuffer() {
     sio.winErrorNumber = 5;
     QPlainTextEdit edit;
     MemoWriteError(edit, SioSystemError, sio);
-    QCOMPARE(edit.toPlainText(), QString(119, u'e') + "\n Win32 error 5.\n");
+    QCOMPARE(edit.toPlainText(), QString(119, u'e') + "\n" + systemErrorLine(5));
 }
 
 QTEST_MAIN(TestScanDisplay)

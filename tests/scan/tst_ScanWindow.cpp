@@ -5,12 +5,16 @@
 #include "TRecordingScanPrompts.h"
 #include "platform/IniFile.h"
 #include "platform/SetupDirectory.h"
+#include "scan/SerialDevices.h"
 #include "scan/find.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -42,6 +46,9 @@ private Q_SLOTS:
     void replies_data();
     void replies();
     void missingPortsAreLoggedWithoutPause();
+    void skipReasons_data();
+    void skipReasons();
+    void serialDevicesAreListed();
     void notFoundEnd_data();
     void notFoundEnd();
     void closingDuringScanClosesPortUnderTest();
@@ -145,18 +152,96 @@ void TestScanWindow::missingPortsAreLoggedWithoutPause() {
     form->ButtonScanClick();
 
     // All 49 ports were tried within the one click.
-    QCOMPARE(prompts->boxes, QStringList{NotFound});
+    QCOMPARE(prompts->boxes.size(), 1);
     QCOMPARE(sio->resets, range(1, 49));
     QCOMPARE(sio->dones, range(1, 49));
     QVERIFY(!form->Timer1->isActive());
 
+    // Each port named with its device and why it was skipped, before the
+    // library's own lines.
     const QStringList lines = form->MemoMain->toPlainText().split(u'\n');
-    QCOMPARE(lines.mid(0, 7),
-             (QStringList{"Error -2: Cannot reset port", "Cannot open port",
-                          "Error -103: Cannot reset port", "Permission denied", " Win32 error 13.",
-                          "Error -2: Cannot reset port", "Cannot open port"}));
-    QCOMPARE(lines.size(), 49 * 2 + 1 + 1);
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("^COM2 \\(/dev/ttyS1\\): skipped, (no device|cannot open)$"))
+                 .match(lines.value(0))
+                 .hasMatch(),
+             qPrintable(lines.value(0)));
+    QCOMPARE(lines.mid(1, 6), (QStringList{"Error -2: Cannot reset port", "Cannot open port",
+                                           "COM3 (/dev/ttyS2): skipped, permission denied",
+                                           "Error -103: Cannot reset port", "Permission denied",
+                                           " System error 13."}));
+    QCOMPARE(lines.size(), 49 * 3 + 1 + 1);
     QCOMPARE(lines.last(), QString());
+}
+
+void TestScanWindow::skipReasons_data() {
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("toldInTheEnd");
+    QTest::newRow("busy") << int(SioAlreadyOpen) << 0 << "busy, in use by another program" << false;
+    QTest::newRow("permission denied") << int(SioSystemError) << 13 << "permission denied" << true;
+    QTest::newRow("not permitted") << int(SioSystemError) << 1 << "permission denied" << true;
+    QTest::newRow("other system error") << int(SioSystemError) << 5 << "Permission denied" << false;
+    QTest::newRow("no answer") << 0 << 0 << "no answer" << false;
+}
+
+void TestScanWindow::skipReasons() {
+    QFETCH(int, result);
+    QFETCH(int, errorNumber);
+    QFETCH(QString, reason);
+    QFETCH(bool, toldInTheEnd);
+    sio->winErrorNumber = errorNumber;
+    sio->scripts[50] = {result, {}, {}};
+    form->ButtonScanClick();
+    QTRY_COMPARE(prompts->boxes.size(), 1);
+
+    const QStringList lines = form->MemoMain->toPlainText().split(u'\n');
+    const QString com50 = QStringLiteral("COM50 (/dev/ttyACM1): ");
+    QVERIFY2(
+        lines.contains(com50 + (result < 0 ? QStringLiteral("skipped, ") : QString()) + reason),
+        qPrintable(lines.filter(QStringLiteral("COM50")).join(u'\n')));
+    // Refused for lack of permission: the end says so, below its usual line.
+    const QString box = prompts->boxes.first();
+    QVERIFY(box.startsWith(NotFound));
+    QCOMPARE(box.contains(QStringLiteral("COM50 (/dev/ttyACM1) refused access")), toldInTheEnd);
+    QCOMPARE(box.contains(QStringLiteral("dialout")), toldInTheEnd);
+}
+
+void TestScanWindow::serialDevicesAreListed() {
+    // The simulator's way: a link of the setup folder to a device that the
+    // system does not list.
+    QTemporaryDir devices;
+    const QString device = devices.filePath(QStringLiteral("ttyTest"));
+    QFile file(device);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QDir().mkpath(platform::portLinkDirectory());
+    QVERIFY(QFile::link(device, platform::portLinkDirectory() + QStringLiteral("/COM77")));
+
+    QCOMPARE(ComNumberOf(device), 77);
+    form->ShowSerialDevices();
+    const QStringList lines = form->MemoDevices->toPlainText().split(u'\n');
+    QCOMPARE(lines.first(), QStringLiteral("Serial devices:"));
+    QVERIFY2(lines.filter(QStringLiteral("COM77: ") + device + QStringLiteral(", linked as COM77"))
+                     .size() == 1,
+             qPrintable(lines.join(u'\n')));
+
+    // Every part the system reports, in one line.
+    TSerialDevice usb{QStringLiteral("/dev/ttyUSB0"),
+                      QStringLiteral("FT232R USB UART"),
+                      QStringLiteral("FTDI"),
+                      QStringLiteral("A12345"),
+                      QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_A12345-if00-port0"),
+                      33};
+    QCOMPARE(DescribeSerialDevice(usb),
+             QStringLiteral("COM33: /dev/ttyUSB0, FT232R USB UART, FTDI, serial A12345, "
+                            "/dev/serial/by-id/usb-FTDI_FT232R_A12345-if00-port0"));
+    usb.comNumber = 0;
+    usb.byId.clear();
+    usb.serialNumber.clear();
+    QCOMPARE(DescribeSerialDevice(usb),
+             QStringLiteral("no COM number: /dev/ttyUSB0, FT232R USB UART, FTDI"));
+    QCOMPARE(DescribeSerialDevices({}).size(), 1);
 }
 
 void TestScanWindow::notFoundEnd_data() {

@@ -2,6 +2,7 @@
 // and the calibration controls of the maintenance column.
 
 #include "WindowFixture.h"
+#include "microstage/link/TLinkStatusLine.h"
 
 #include "platform/IniFile.h"
 
@@ -42,7 +43,8 @@ private Q_SLOTS:
         f_.start();
         TTavlinForm& form = *f_.form;
         QCOMPARE(form.windowTitle(), QStringLiteral("TavlinSoft Revision 1.00"));
-        QCOMPARE(form.size(), QSize(968, 695));
+        // The layout's 968 x 695, and the link's status strip below it.
+        QCOMPARE(form.size(), QSize(968, 695 + TLinkStatusLine::Height));
         QCOMPARE(form.StartDirectory, QDir::currentPath());
         QVERIFY(QDir(f_.folder + "/Data").exists());
         QCOMPARE(form.DataFolder, f_.folder + "/Data");

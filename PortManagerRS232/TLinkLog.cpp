@@ -1,0 +1,78 @@
+#include "PortManagerRS232/TLinkLog.h"
+
+#include <QDateTime>
+
+namespace {
+
+const char* kindName(TLinkLogEntry::Kind kind) {
+    switch (kind) {
+    case TLinkLogEntry::Kind::Sent:
+        return "sent   ";
+    case TLinkLogEntry::Kind::Reply:
+        return "reply  ";
+    case TLinkLogEntry::Kind::Failure:
+        return "failure";
+    case TLinkLogEntry::Kind::State:
+        break;
+    }
+    return "state  ";
+}
+
+// Carriage returns, line feeds and other control characters as escapes.
+QString visible(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\r')
+            shown += QLatin1String("\\r");
+        else if (c == u'\n')
+            shown += QLatin1String("\\n");
+        else if (c == u'\\')
+            shown += QLatin1String("\\\\");
+        else if (c.unicode() < 32 || c.unicode() == 127)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+} // namespace
+
+TLinkLog::TLinkLog(QObject* parent)
+    : QObject(parent)
+    , m_entries(Capacity) {}
+
+void TLinkLog::Add(TLinkLogEntry::Kind kind, const QString& text) {
+    TLinkLogEntry entry{QDateTime::currentMSecsSinceEpoch(), kind, {}};
+    if (text.size() > MaxTextLength)
+        entry.text = text.left(MaxTextLength) +
+                     QStringLiteral("... (%1 characters in all)").arg(text.size());
+    else
+        entry.text = text;
+    m_entries.append(entry);
+    ++m_total;
+    Q_EMIT Added(m_entries.last());
+}
+
+void TLinkLog::Clear() {
+    m_entries.clear();
+}
+
+const TLinkLogEntry& TLinkLog::At(int index) const {
+    return m_entries.at(m_entries.firstIndex() + index);
+}
+
+QString TLinkLog::Format(const TLinkLogEntry& entry) {
+    return QDateTime::fromMSecsSinceEpoch(entry.msecsSinceEpoch)
+               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+           QStringLiteral("  ") + QLatin1String(kindName(entry.kind)) + QStringLiteral("  ") +
+           visible(entry.text);
+}
+
+QString TLinkLog::Text() const {
+    QString text;
+    for (int i = 0; i < Count(); ++i)
+        text += Format(At(i)) + u'\n';
+    return text;
+}

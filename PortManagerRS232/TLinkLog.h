@@ -1,0 +1,49 @@
+#pragma once
+// The last exchanges of a transaction component, for service: what was sent,
+// what came back or why nothing did, and the link's changes of state. A ring
+// of bounded size, kept in memory only: nothing is written unless someone
+// saves it.
+
+#include <QContiguousCache>
+#include <QObject>
+#include <QString>
+
+struct TLinkLogEntry {
+    enum class Kind { Sent, Reply, Failure, State };
+    qint64 msecsSinceEpoch = 0;
+    Kind kind = Kind::State;
+    QString text;
+};
+
+class TLinkLog : public QObject {
+    Q_OBJECT
+public:
+    // Entries kept; older ones drop out as new ones come.
+    static constexpr int Capacity = 2000;
+    // Characters of one entry's text kept (a reply can be far longer).
+    static constexpr qsizetype MaxTextLength = 200;
+
+    explicit TLinkLog(QObject* parent = nullptr);
+
+    void Add(TLinkLogEntry::Kind kind, const QString& text);
+    void Clear();
+
+    int Count() const { return int(m_entries.count()); }
+    // Oldest first; index 0 .. Count() - 1.
+    const TLinkLogEntry& At(int index) const;
+    // Entries ever added, dropped ones included.
+    qint64 Total() const { return m_total; }
+
+    // "2026-12-17 10:41:07.123  sent     BR00", control characters shown as
+    // escapes, so that one entry is one line.
+    static QString Format(const TLinkLogEntry& entry);
+    // Every entry, one line each, oldest first.
+    QString Text() const;
+
+Q_SIGNALS:
+    void Added(const TLinkLogEntry& entry);
+
+private:
+    QContiguousCache<TLinkLogEntry> m_entries;
+    qint64 m_total = 0;
+};

@@ -1,0 +1,125 @@
+// The link's state on the main window: the status line along the bottom, the
+// stale look of the readouts and live markers, polling that resumes by itself
+// after a missed reply or a lost device, and the link log for service.
+
+#include "microstage/TTavlinForm.h"
+
+#include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/link/TLinkLogWindow.h"
+#include "microstage/link/TLinkMonitor.h"
+#include "microstage/link/TLinkStatusLine.h"
+#include "microstage/measure/TMeasurement.h"
+#include "microstage/views/TPlotViews.h"
+#include "platform/Prompts.h"
+#include "platform/Sounds.h"
+#include "platform/Timers.h"
+
+namespace {
+
+const QColor StaleText(0x80, 0x80, 0x80);
+
+const QString CoordinatesFullNotice =
+    QStringLiteral("The coordinate table is full: measured points are not recorded. Save the "
+                   "project and clear the tables to go on.");
+
+} // namespace
+
+void TTavlinForm::CreateLinkControls() {
+    Link = new TLinkMonitor(this);
+    Link->SetPortNumber(USB->PortNumber());
+
+    stLinkStatus = new TLinkStatusLine(this);
+    stLinkStatus->setGeometry(0, LayoutHeight(), width(), TLinkStatusLine::Height);
+    stLinkStatus->Show(Link->Text(), Link->Trouble());
+
+    // Below "Off Line Calibration Test" in the maintenance column.
+    btnLinkLog = new QPushButton(QStringLiteral("Link Log..."), gbCalibration);
+    btnLinkLog->setGeometry(18, 560, 197, 30);
+    btnLinkLog->setAutoDefault(false);
+    connect(btnLinkLog, &QPushButton::clicked, this, &TTavlinForm::btnLinkLogClick);
+
+    TPortManagerEngine& engine = USB->Engine();
+    connect(&engine, &TPortManagerEngine::PortOpened, Link, &TLinkMonitor::Opened);
+    connect(&engine, &TPortManagerEngine::OpenRefused, Link, &TLinkMonitor::OpenRefused);
+    connect(USB, &TPortManagerRS232::OnSuccess, this, [this] {
+        if (!ShuttingDown)
+            Link->ReplyHandled();
+    });
+    connect(USB, &TPortManagerRS232::OnFail, this, &TTavlinForm::USBFail);
+    connect(USB, &TPortManagerRS232::OnLinkLost, this, &TTavlinForm::USBLinkLost);
+    connect(Link, &TLinkMonitor::TextChanged, this,
+            [this](const QString& text) { stLinkStatus->Show(text, Link->Trouble()); });
+    connect(Link, &TLinkMonitor::StaleChanged, this, &TTavlinForm::ShowStale);
+    connect(Link, &TLinkMonitor::RetryWanted, this, &TTavlinForm::RetryLink);
+}
+
+int TTavlinForm::LayoutHeight() const {
+    return height() - TLinkStatusLine::Height;
+}
+
+void TTavlinForm::USBFail() {
+    if (ShuttingDown)
+        return;
+    Link->ExchangeFailed();
+    // Polling goes on by itself: the next cycle sends the pending command
+    // again. A device that has gone is waited for by the link's check instead.
+    if (sbOnLine->isChecked() && !Link->WaitingForDevice())
+        platform::enableTimer(*tCommsDelay);
+}
+
+void TTavlinForm::USBLinkLost(const QString& message) {
+    if (ShuttingDown)
+        return;
+    Link->LinkLost(message);
+    Sounds().play(QStringLiteral("Chimes.wav"));
+}
+
+void TTavlinForm::RetryLink() {
+    if (ShuttingDown || !sbOnLine->isChecked() || USB->Busy() || tCommsDelay->isActive())
+        return;
+    try {
+        USB->SetCommand(CurrentCommand);
+    } catch (...) {
+        // A refused open has reached the link through the component, which
+        // keeps looking for the device; anything else is retried like a
+        // missed reply.
+        if (!Link->WaitingForDevice())
+            platform::enableTimer(*tCommsDelay);
+    }
+}
+
+void TTavlinForm::ShowStale(bool stale) {
+    for (QLabel* readout : {stReadX, stReadY, stReadZ}) {
+        QPalette palette = readout->palette();
+        palette.setColor(QPalette::WindowText,
+                         stale ? StaleText : this->palette().color(QPalette::WindowText));
+        readout->setPalette(palette);
+        QFont font = readout->font();
+        font.setItalic(stale);
+        readout->setFont(font);
+        readout->setAccessibleDescription(stale ? QStringLiteral("old reading, not live")
+                                                : QString());
+    }
+    if (auto* views = findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly))
+        views->SetLiveMarkersStale(stale);
+}
+
+void TTavlinForm::NoteCoordinatesFull(bool full) {
+    if (full == CoordinatesFullNoticed)
+        return;
+    CoordinatesFullNoticed = full;
+    Link->SetNotice(full ? CoordinatesFullNotice : QString());
+    // Once per filling, and never inside the reply handler: a modal box
+    // there would hold the serial port's callback while replies pile up.
+    if (full)
+        QTimer::singleShot(
+            0, this, [this] { Prompts().showMessage(TMeasurement::CoordinatesFullMessage()); });
+}
+
+void TTavlinForm::btnLinkLogClick() {
+    if (!LinkLogWindow)
+        LinkLogWindow = new TLinkLogWindow(USB->Engine().Log(), Prompts(), DataFolder, this);
+    LinkLogWindow->show();
+    LinkLogWindow->raise();
+    LinkLogWindow->activateWindow();
+}

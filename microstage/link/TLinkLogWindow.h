@@ -1,0 +1,42 @@
+#pragma once
+// The link log for service: the transaction component's last exchanges in a
+// window that follows them live, and saves them as a text file on request.
+
+#include <QWidget>
+
+class QPlainTextEdit;
+class QPushButton;
+class TLinkLog;
+struct TLinkLogEntry;
+
+namespace platform {
+class IPrompts;
+}
+
+class TLinkLogWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `log` and `prompts` must outlive the window. `folder` is where the save
+    // dialog starts.
+    TLinkLogWindow(const TLinkLog& log, platform::IPrompts& prompts, const QString& folder,
+                   QWidget* parent = nullptr);
+
+    QPlainTextEdit* Text() const { return m_text; }
+    QPushButton* SaveButton() const { return m_save; }
+
+    // Writes every entry to `path`; the error text when that failed.
+    QString SaveTo(const QString& path) const;
+    void Save();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Append(const TLinkLogEntry& entry);
+
+    const TLinkLog& m_log;
+    platform::IPrompts& m_prompts;
+    QString m_folder;
+    QPlainTextEdit* m_text;
+    QPushButton* m_save;
+};

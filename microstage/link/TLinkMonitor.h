@@ -1,0 +1,99 @@
+#pragma once
+// The link to the stage controller as the operator must see it: off line,
+// polling, no reply since a time of day, device gone, or cannot open, in
+// words, with the COM number and the device actually open; whether the
+// readings on the screen are stale; and, while the device is gone or refused,
+// a check about once a second whether it can be tried again. Fed by the
+// transaction component's events and the "On Line" button; no widget.
+
+#include "PortManagerRS232/ISerialPort.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+class TLinkMonitor : public QObject {
+    Q_OBJECT
+public:
+    enum class TState { OffLine, Polling, NoReply, DeviceGone, CannotOpen };
+
+    // How often a gone or refused device is looked for, in milliseconds.
+    static constexpr int DeviceCheckInterval = 1000;
+
+    explicit TLinkMonitor(QObject* parent = nullptr);
+
+    // The COM number that "On Line" opens.
+    void SetPortNumber(int number);
+    int PortNumber() const { return m_portNumber; }
+
+    // --- what happened
+    void OnLineChanged(bool down);
+    void Opened(const QString& device);
+    void OpenRefused(TOpenFailure kind, const QString& device, const QString& message);
+    void ReplyHandled();
+    void ExchangeFailed();
+    void LinkLost(const QString& message);
+    // A second sentence for the status line (a full table); empty for none.
+    void SetNotice(const QString& notice);
+
+    // --- what it means
+    TState State() const { return m_state; }
+    // The readings on the screen are older than the last exchange.
+    bool Stale() const { return m_stale; }
+    // The status line's text.
+    QString Text() const { return m_text; }
+    // Polling waits for the device check instead of the poll delay.
+    bool WaitingForDevice() const {
+        return m_state == TState::DeviceGone || m_state == TState::CannotOpen;
+    }
+    bool Trouble() const { return m_state != TState::OffLine && m_state != TState::Polling; }
+    const QTimer& DeviceCheckTimer() const { return m_checkTimer; }
+
+    // The message of a refused open, with what to do about it.
+    static QString WithAdvice(TOpenFailure kind, const QString& message);
+
+    // --- for tests: the clock (milliseconds since the epoch) and whether
+    // the device behind a COM number is there.
+    void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    void SetDevicePresence(std::function<bool(int)> present) { m_present = std::move(present); }
+
+Q_SIGNALS:
+    void TextChanged(const QString& text);
+    void StaleChanged(bool stale);
+    // The device check found the device: the owner tries to poll again.
+    void RetryWanted();
+    // The link entered a state of trouble (no reply, gone, refused).
+    void TroubleStarted();
+
+private:
+    void SetState(TState state);
+    void SetStale(bool stale);
+    void CheckDevice();
+    void UpdateText();
+    QString PortText(const QString& device) const;
+    QString SinceText() const;
+    int RepliesPerSecond() const;
+
+    TState m_state = TState::OffLine;
+    bool m_onLine = false;
+    bool m_stale = false;
+    int m_portNumber = 0;
+    QString m_device;  // open now, or last open
+    QString m_refused; // the message of the last refused open
+    TOpenFailure m_refusedKind = TOpenFailure::Other;
+    QString m_refusedDevice;
+    qint64 m_since = 0; // when the trouble began
+    QString m_notice;
+    QString m_text;
+    int m_shownRate = -1;
+
+    // Times of the last replies, for the replies per second.
+    std::array<qint64, 8> m_replyTimes{};
+    int m_replyCount = 0;
+
+    QTimer m_checkTimer;
+    std::function<qint64()> m_clock;
+    std::function<bool(int)> m_present;
+};
