@@ -138,6 +138,9 @@ void TTavlinForm::sbOnLineClick() {
 
 void TTavlinForm::tCommsDelayTimer() {
     tCommsDelay->stop();
+    // While the device is gone or refused, the link's check tries it again.
+    if (Link->WaitingForDevice())
+        return;
     try {
         USB->SetCommand(CurrentCommand);
     } catch (...) {
