@@ -482,9 +482,9 @@ void TestWorkingDay::workingDay() {
     QVERIFY(prompts_.errors().isEmpty());
 }
 
-// The adapter is pulled out while on line and plugged in again: polling stalls
-// without a flood of messages or a busy loop, and toggling "On Line" opens the
-// port anew, wherever the device now lives, and measuring goes on. At the end
+// The adapter is pulled out while on line and plugged in again: polling waits
+// without a flood of messages or a busy loop, and opens the port anew by
+// itself once the device is back, wherever it now lives; measuring goes on. At the end
 // of the day the window is closed while on line.
 void TestWorkingDay::stageUnpluggedAndBack() {
     // A number beyond the default table: with the simulator's link gone the
@@ -516,10 +516,8 @@ void TestWorkingDay::stageUnpluggedAndBack() {
     sim_ = std::make_unique<TStageSimProcess>();
     QVERIFY2(sim_->start(QStringList{"--no-pacing", "--still", "--position", "4,5,6"} + port),
              qPrintable(sim_->errorString()));
-    QCOMPARE(Readouts(), stalled);
-    if (form_->sbOnLine->isChecked())
-        QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
-    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    // Nobody touches "On Line": polling finds the device again by itself.
+    QVERIFY(form_->sbOnLine->isChecked());
     QTRY_COMPARE_WITH_TIMEOUT(Readouts(), QStringLiteral("4.000 5.000 6.000"), Wait);
     sim_->sendConsoleLine(QStringLiteral("m"));
     QTRY_COMPARE_WITH_TIMEOUT(form_->PointCounter, 1, Wait);

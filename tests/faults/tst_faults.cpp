@@ -1,7 +1,7 @@
 // The measuring program when the world around it fails: the stage vanishing
 // mid-exchange, a port that someone else holds or that may not be opened, a
 // full disk or a folder that cannot be written when saving. Each ends with a
-// clear message or the stall that toggling "On Line" ends, never a crash, and
+// clear message or a wait that ends by itself once the device is back, never a crash, and
 // the last good file stays as it was.
 
 #include "PortManagerRS232/TPortManagerRS232.h"
@@ -206,7 +206,8 @@ void TestFaults::stageVanishesMidExchange() {
     QVERIFY2(busyShare < 0.5, qPrintable(QStringLiteral("%1 of a core").arg(busyShare)));
     QCOMPARE(lost.count(), 1);
 
-    // Stalled: the button stays down, nothing is timed to go out, no message.
+    // Waiting for the device: the button stays down, no poll is timed to go
+    // out (the link looks for the device once a second), no message.
     QVERIFY(form_->sbOnLine->isChecked());
     QVERIFY(!form_->tCommsDelay->isActive());
     QVERIFY(!form_->USB->Busy());
@@ -220,12 +221,10 @@ void TestFaults::stageVanishesMidExchange() {
     QVERIFY2(prompts_.errors()[0].startsWith(QStringLiteral("COM70")),
              qPrintable(prompts_.errors()[0]));
 
-    // Back again: toggling "On Line" restarts polling.
+    // Back again: polling restarts by itself, "On Line" untouched.
     QVERIFY2(sim.start(port + QStringList{"--no-pacing", "--still"}),
              qPrintable(sim.errorString()));
     const int handled = int(replies.count());
-    form_->sbOnLine->click();
-    form_->sbOnLine->click();
     QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= handled + 3, 5000);
     QCOMPARE(fails.count(), 1);
     QCOMPARE(form_->sgData->Table().Cell(1, 1).toLatin1(), before);

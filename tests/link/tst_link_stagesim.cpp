@@ -71,9 +71,9 @@ private Q_SLOTS:
 
         form_->sbOnLine->click();
         QTRY_COMPARE_WITH_TIMEOUT(readouts(), QStringLiteral("1.000 2.000 3.000"), Wait);
-        QTRY_VERIFY2_WITH_TIMEOUT(status().startsWith(QStringLiteral("On line: ") + com +
-                                                      sim->devicePath() + u')'),
-                                  qPrintable(status()), Wait);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            status().startsWith(QStringLiteral("On line: ") + com + sim->devicePath() + u')'),
+            qPrintable(status()), Wait);
         QVERIFY(!stale());
 
         // A silent spell: the time-out is seen as such, and polling resumes
@@ -99,9 +99,9 @@ private Q_SLOTS:
         // Gone with its link, as an unplugged adapter.
         const QString oldDevice = sim->devicePath();
         QVERIFY(sim->stop());
-        QTRY_VERIFY2_WITH_TIMEOUT(status().startsWith(QStringLiteral("Device gone: ") + com +
-                                                      oldDevice + u')'),
-                                  qPrintable(status()), Wait);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            status().startsWith(QStringLiteral("Device gone: ") + com + oldDevice + u')'),
+            qPrintable(status()), Wait);
         QVERIFY(stale());
         QTRY_VERIFY_WITH_TIMEOUT(!form_->USB->Busy(), Wait);
         const double cpuBefore = cpuMs();

@@ -81,10 +81,10 @@ private Q_SLOTS:
     void troubleAndRecovery_data() {
         QTest::addColumn<Trouble>("trouble");
         QTest::addColumn<QString>("words");
-        QTest::newRow("missed reply") << Trouble::MissedReply
-                                      << "No reply from COM99 (/dev/ttyFAKE0) since ";
-        QTest::newRow("transmit failure") << Trouble::TransmitFailure
-                                          << "No reply from COM99 (/dev/ttyFAKE0) since ";
+        QTest::newRow("missed reply")
+            << Trouble::MissedReply << "No reply from COM99 (/dev/ttyFAKE0) since ";
+        QTest::newRow("transmit failure")
+            << Trouble::TransmitFailure << "No reply from COM99 (/dev/ttyFAKE0) since ";
         QTest::newRow("device gone and back")
             << Trouble::DeviceGoneAndBack << "Device gone: COM99 (/dev/ttyFAKE0) since ";
         QTest::newRow("permission refused")
@@ -146,8 +146,9 @@ private Q_SLOTS:
         // The pending command is sent again until it is acknowledged.
         if (trouble != Trouble::PermissionRefused)
             QCOMPARE(f_.sent().last(), QStringLiteral("BZ00"));
-        f_.reply(trouble == Trouble::PermissionRefused ? positionReply(" 001000", " 002000", " 003000")
-                                                       : QByteArray("BZ"));
+        f_.reply(trouble == Trouble::PermissionRefused
+                     ? positionReply(" 001000", " 002000", " 003000")
+                     : QByteArray("BZ"));
         QVERIFY(!stale());
         QVERIFY(!views()->LiveMarkersStale());
         QVERIFY2(status().startsWith(QStringLiteral("On line: COM99 (/dev/ttyFAKE0)")),

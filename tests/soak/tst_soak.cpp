@@ -1,7 +1,8 @@
 // A long run of the whole measuring program against the stage simulator with
 // random line faults: every measured point that reached the window whole must
 // be in the coordinate table exactly once, nothing may be invented, memory must
-// stay flat, and polling must go on after every fault it is meant to survive.
+// stay flat, and polling must go on by itself after every fault, with no
+// operator action at all.
 //
 // Settings come from the environment, so that tools/soak.sh can run the long
 // version and a developer a short one:
@@ -140,7 +141,7 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
     };
 
     int replies = 0;
-    int stalls = 0;
+    int failures = 0;
     int clears = 0;
     QElapsedTimer sinceReply;
     sinceReply.start();
@@ -149,7 +150,7 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
         qint64 rssKb;
     };
     QList<Sample> samples;
-    auto sample = [&] { samples.append({replies + stalls, memoryKb("VmRSS")}); };
+    auto sample = [&] { samples.append({replies + failures, memoryKb("VmRSS")}); };
 
     // After the window's own handler: a full table is tallied and cleared
     // as the operator would, with the "Clear" button.
@@ -161,18 +162,11 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
             form->btnClear->click();
             ++clears;
         }
-        if ((replies + stalls) % 500 == 0)
+        if ((replies + failures) % 500 == 0)
             sample();
     });
-    // A lost reply stalls polling until "On Line" is toggled. The failure is
-    // raised while the component is still busy, so toggle once it is ready.
-    connect(form->USB, &TPortManagerRS232::OnFail, this, [&] {
-        ++stalls;
-        QTimer::singleShot(0, form.get(), [&] {
-            form->sbOnLine->click();
-            form->sbOnLine->click();
-        });
-    });
+    // A lost reply is retried by the window itself: nobody touches "On Line".
+    connect(form->USB, &TPortManagerRS232::OnFail, this, [&] { ++failures; });
 
     // The handlers above use this function's locals: the window goes first.
     const auto closeWindow = qScopeGuard([&] { form.reset(); });
@@ -183,7 +177,7 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
     form->sbOnLine->click();
     QVERIFY(form->sbOnLine->isChecked());
     bool stopped = false;
-    while (replies + stalls < exchangesWanted) {
+    while (replies + failures < exchangesWanted) {
         QTest::qWait(20);
         // Longer than a receive time-out, the longest delay and a loaded
         // machine together: polling has stopped without a reported failure.
@@ -247,11 +241,12 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
                              .arg(seed, rates, maxDelay)
                              .arg(pollMs)
                              .arg(pacing ? "on" : "off");
-    qInfo().noquote() << QStringLiteral("soak: exchanges %1, replies handled %2, stalls %3, "
-                                        "table clears %4")
+    qInfo().noquote() << QStringLiteral(
+                             "soak: exchanges %1, replies handled %2, failed exchanges %3, "
+                             "table clears %4")
                              .arg(log.size())
                              .arg(replies)
-                             .arg(stalls)
+                             .arg(failures)
                              .arg(clears);
     qInfo().noquote() << QStringLiteral("soak: points sent %1, sent whole %2, garbled but "
                                         "readable %3, recorded %4")
