@@ -32,9 +32,8 @@ void TLinkMonitor::SetPortNumber(int number) {
 QString TLinkMonitor::WithAdvice(TOpenFailure kind, const QString& message) {
     switch (kind) {
     case TOpenFailure::PermissionDenied:
-        return message +
-               QStringLiteral(". Your account may not use serial ports: add it to the dialout "
-                              "group (sudo usermod -aG dialout $USER) and log in again.");
+        return message + QStringLiteral(". Add your account to the dialout group (sudo usermod "
+                                        "-aG dialout $USER) and log in again.");
     case TOpenFailure::InUse:
         return message + QStringLiteral(". Close the other program that uses the port.");
     case TOpenFailure::NoSuchDevice:

@@ -16,6 +16,7 @@ TLinkStatusLine::TLinkStatusLine(QWidget* parent)
     setAutoFillBackground(true);
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setWordWrap(true);
     // Focusable from the keyboard, so that a screen reader can be brought to it.
     setFocusPolicy(Qt::TabFocus);
     Show({}, false);

@@ -7,9 +7,9 @@
 class TLinkStatusLine : public QLabel {
     Q_OBJECT
 public:
-    // Height of the strip; the window's client area grows by this much below
-    // every other control.
-    static constexpr int Height = 22;
+    // Height of the strip, two lines of text; the window's client area grows
+    // by this much below every other control.
+    static constexpr int Height = 32;
 
     explicit TLinkStatusLine(QWidget* parent = nullptr);
 

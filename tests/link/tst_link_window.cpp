@@ -89,8 +89,8 @@ private Q_SLOTS:
             << Trouble::DeviceGoneAndBack << "Device gone: COM99 (/dev/ttyFAKE0) since ";
         QTest::newRow("permission refused")
             << Trouble::PermissionRefused
-            << "Cannot open COM99 (/dev/ttyFAKE0): Permission denied. Your account may not use "
-               "serial ports: add it to the dialout group";
+            << "Cannot open COM99 (/dev/ttyFAKE0): Permission denied. Add your account to the "
+               "dialout group";
     }
     void troubleAndRecovery() {
         QFETCH(Trouble, trouble);

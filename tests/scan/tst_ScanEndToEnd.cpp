@@ -45,9 +45,16 @@ void TestScanEndToEnd::findsSimulatorOnCom4() {
     QCOMPARE(platform::TIniFile(platform::setupFilePath())
                  .ReadInteger(QStringLiteral("USB Comms"), QStringLiteral("Port Number"), 99),
              4);
+    // Each port tried before COM4 named with its device and why it was skipped.
+    const QString skipped = QStringLiteral(" (") + missing +
+                            QStringLiteral("): skipped, no device\n"
+                                           "Error -2: Cannot reset port\nCannot open port\n");
     QCOMPARE(form.MemoMain->toPlainText(),
-             QStringLiteral("Error -2: Cannot reset port\nCannot open port\n"
-                            "Error -2: Cannot reset port\nCannot open port\n"));
+             QStringLiteral("COM2") + skipped + QStringLiteral("COM3") + skipped);
+    // The simulator's pseudo-terminal, which the system does not list, is
+    // listed with its COM number all the same.
+    QVERIFY2(form.MemoDevices->toPlainText().contains(QStringLiteral("COM4: ") + sim.devicePath()),
+             qPrintable(form.MemoDevices->toPlainText()));
     const QStringList log = sim.logLines();
     QVERIFY(!log.isEmpty());
     QCOMPARE(log.first().split(u'\t').value(1), QStringLiteral("BI"));

@@ -1,0 +1,132 @@
+// The link while the device is gone and when it comes back, against the stage
+// simulator: the share of a core the program takes while it waits for the
+// device (target below 1 %), and the time from the device's return (the
+// simulator's link in place) to the first reply handled.
+//
+// Both are reported on one line each (one run each: the waits are seconds).
+
+#include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/TTavlinForm.h"
+#include "microstage/link/TLinkMonitor.h"
+#include "platform/SetupDirectory.h"
+#include "platform/TRecordingSounds.h"
+#include "platform/TScriptedPrompts.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int Port = 4;
+constexpr int Returns = 8;
+
+QString simulatorProgram() {
+    const QString build = qEnvironmentVariable("TAVLIN_BUILD_DIR");
+    const QString root = build.isEmpty() ? QCoreApplication::applicationDirPath() + u"/.." : build;
+    return QDir::cleanPath(root + QStringLiteral("/tools/stagesim/stagesim"));
+}
+
+double cpuMs() {
+    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+} // namespace
+
+class BenchLink : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir work_;
+    QProcess simulator_;
+    platform::TScriptedPrompts prompts_;
+    platform::TRecordingSounds sounds_;
+
+    bool startSimulator() {
+        simulator_.setProgram(simulatorProgram());
+        simulator_.setArguments({"--port", QString::number(Port), "--still", "--print-device",
+                                 "--quiet", "--no-pacing"});
+        simulator_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        simulator_.start();
+        const QDeadlineTimer deadline(10000);
+        while (simulator_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            while (simulator_.canReadLine()) {
+                if (simulator_.readLine().trimmed() == "ready")
+                    return true;
+            }
+        }
+        return false;
+    }
+    void stopSimulator() {
+        simulator_.terminate();
+        if (!simulator_.waitForFinished(5000))
+            simulator_.kill();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", work_.filePath(QStringLiteral("config")).toLocal8Bit());
+        QDir().mkpath(platform::setupDirectory());
+        QFile setup(platform::setupFilePath());
+        QVERIFY(setup.open(QIODevice::WriteOnly));
+        setup.write("[USB Comms]\r\nPort Number=" + QByteArray::number(Port) + "\r\n");
+        setup.close();
+        QVERIFY(QDir::setCurrent(work_.path()));
+    }
+
+    void goneAndBack() {
+        QVERIFY2(startSimulator(), qPrintable(simulatorProgram()));
+        TTavlinForm form(prompts_, sounds_);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.sbOnLine->click();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            form.Link->State() == TLinkMonitor::TState::Polling && !form.Link->Stale(), 10000);
+
+        std::vector<double> shares;
+        std::vector<double> returns;
+        for (int i = 0; i < Returns; ++i) {
+            stopSimulator();
+            QTRY_VERIFY_WITH_TIMEOUT(form.Link->State() == TLinkMonitor::TState::DeviceGone, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!form.USB->Busy(), 10000);
+            const double cpu = cpuMs();
+            QElapsedTimer wall;
+            wall.start();
+            // A wait that ends at a different point of the one-second check each time.
+            QTest::qWait(2000 + 137 * i);
+            shares.push_back((cpuMs() - cpu) / double(wall.elapsed()));
+
+            QVERIFY(startSimulator());
+            QElapsedTimer back;
+            back.start();
+            QTRY_VERIFY_WITH_TIMEOUT(!form.Link->Stale(), 10000);
+            returns.push_back(double(back.nsecsElapsed()) / 1e6);
+        }
+        form.sbOnLine->click();
+        stopSimulator();
+
+        const auto mean = [](const std::vector<double>& v) {
+            double sum = 0;
+            for (double x : v)
+                sum += x;
+            return sum / double(v.size());
+        };
+        std::sort(returns.begin(), returns.end());
+        qInfo("device gone: %.3f %% of a core (mean of %d waits, highest %.3f %%)",
+              100 * mean(shares), Returns, 100 * *std::max_element(shares.begin(), shares.end()));
+        qInfo("device back to first reply handled: mean %.0f ms, %.0f to %.0f ms (%d returns)",
+              mean(returns), returns.front(), returns.back(), Returns);
+        QVERIFY(mean(shares) < 0.01);
+        QVERIFY(returns.back() < 2000);
+    }
+};
+
+QTEST_MAIN(BenchLink)
+#include "bench_link.moc"
