@@ -417,6 +417,9 @@ void TPortManagerEngine::ReplyOverflowed() {
     m_panel->ShowReply({});
     m_reply.clear();
     SetErrorText(OverflowText);
+    m_log.Add(TLinkLogEntry::Kind::Failure, QStringLiteral("%1: reply longer than %2 characters")
+                                                .arg(OverflowText)
+                                                .arg(MaxReceiveBuffer));
     m_failText = m_errorText;
     SetBusy(false);
     Q_EMIT OnFail();
