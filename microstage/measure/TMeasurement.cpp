@@ -88,7 +88,7 @@ TMeasurement::TMeasurement(const TMeasureControls& controls, IMeasureViews& view
     sgDistance_ = MakeGrid({50, 50, 50, 50, 50, 50}, {}, controls_.gbInferredDistances,
                            ResultGridHeight, Qt::ScrollBarAlwaysOff);
     sgAngles_ = MakeGrid({27, 28, 28, 52, 55, 57, 50}, {}, controls_.gbinferredAngles,
-                         ResultGridHeight, Qt::ScrollBarAlwaysOn);
+                         ResultGridHeight, Qt::ScrollBarAsNeeded);
     connect(sgData_, &TStringGrid::SelectCell, this,
             [this](int, int row) { sgDataSelectCell(row); });
     connect(sgDistance_, &TStringGrid::SelectCell, this,

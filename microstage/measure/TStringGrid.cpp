@@ -19,6 +19,10 @@ TStringGrid::TStringGrid(const QVector<int>& columnWidths, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setWordWrap(false);
+    // A number cut to "-110.0…" reads as another number: a cell too narrow
+    // for its text shows what fits, clipped, as the original grid did.
+    setTextElideMode(Qt::ElideNone);
+    horizontalHeader()->setTextElideMode(Qt::ElideNone);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(RowHeight);

@@ -355,6 +355,19 @@ std::pair<QPointF, QPointF> AxisOnScreen(const T3DProjection& projection, int ax
     return {BoxPoint(projection, g.start), BoxPoint(projection, end)};
 }
 
+// The unit normal of an axis line on the side away from the box, where its labels
+// go; null for an axis seen end-on.
+QPointF AxisNormal(const T3DProjection& projection, const QPointF& p0, const QPointF& p1) {
+    const QPointF d = p1 - p0;
+    const double length = std::hypot(d.x(), d.y());
+    if (length < 1)
+        return {};
+    QPointF normal(-d.y() / length, d.x() / length);
+    if (QPointF::dotProduct(normal, (p0 + p1) / 2 - projection.centre()) < 0)
+        normal = -normal;
+    return normal;
+}
+
 } // namespace
 
 void T3DChart::drawBox(QPainter& painter, const T3DProjection& projection) const {
@@ -373,21 +386,7 @@ void T3DChart::drawBox(QPainter& painter, const T3DProjection& projection) const
 
     // Grid lines at the label steps: on the back wall for across and vertical, on the
     // left wall for vertical and depth, on the floor for across and depth.
-    std::array<double, 3> steps{};
-    for (int axis = 0; axis < 3; ++axis) {
-        const auto [p0, p1] = AxisOnScreen(projection, axis);
-        const QPointF d = p1 - p0;
-        const double length = std::hypot(d.x(), d.y());
-        const QFontMetrics metrics(font());
-        const double labelWidth = metrics.horizontalAdvance(QStringLiteral("-100")) + 6;
-        const double labelHeight = metrics.height() + 2;
-        const double extent =
-            length > 0 ? (std::abs(d.x()) * labelWidth + std::abs(d.y()) * labelHeight) / length
-                       : labelHeight;
-        const int fit = std::max(1, int(length / extent));
-        const TAxisRange& r = ranges_[axis];
-        steps[axis] = NiceTickStep(labelStep_, (r.max - r.min) / fit);
-    }
+    const std::array<double, 3> steps = labelSteps(projection);
     auto ticks = [&](int axis) {
         QVector<double> result;
         const TAxisRange& r = ranges_[axis];
@@ -418,53 +417,120 @@ void T3DChart::drawBox(QPainter& painter, const T3DProjection& projection) const
     painter.drawPolygon(back);
     painter.drawPolygon(left);
 
-    // The vertical axis first: its labels stand where the others' would meet them.
-    QVector<QRectF> placed;
+    const QVector<AxisLabel> labels = placeLabels(projection, steps);
     for (Axis axis : {LeftAxis, BottomAxis, DepthAxis})
-        drawAxis(painter, projection, axis, steps[axis], placed);
+        drawAxis(painter, projection, axis, steps[axis], labels);
+}
+
+std::array<double, 3> T3DChart::labelSteps(const T3DProjection& projection) const {
+    std::array<double, 3> steps{};
+    const QFontMetrics metrics(font());
+    for (int axis = 0; axis < 3; ++axis) {
+        const auto [p0, p1] = AxisOnScreen(projection, axis);
+        const QPointF d = p1 - p0;
+        const double length = std::hypot(d.x(), d.y());
+        const double labelWidth = metrics.horizontalAdvance(QStringLiteral("-100")) + 6;
+        const double labelHeight = metrics.height() + 2;
+        const double extent =
+            length > 0 ? (std::abs(d.x()) * labelWidth + std::abs(d.y()) * labelHeight) / length
+                       : labelHeight;
+        const int fit = std::max(1, int(length / extent));
+        const TAxisRange& r = ranges_[axis];
+        steps[axis] = NiceTickStep(labelStep_, (r.max - r.min) / fit);
+    }
+    return steps;
+}
+
+QVector<T3DChart::AxisLabel> T3DChart::AxisLabels() const {
+    const T3DProjection projection = Projection();
+    if (!projection.valid())
+        return {};
+    return placeLabels(projection, labelSteps(projection));
+}
+
+QVector<T3DChart::AxisLabel> T3DChart::placeLabels(const T3DProjection& projection,
+                                                   const std::array<double, 3>& steps) const {
+    struct Candidate {
+        AxisLabel label;
+        QPointF normal;
+        bool end;
+    };
+    // The vertical axis first: its labels stand where the others' would meet them.
+    const QFontMetrics metrics(font());
+    QVector<Candidate> candidates;
+    for (Axis axis : {LeftAxis, BottomAxis, DepthAxis}) {
+        const AxisGeometry& g = AxisEdges[axis];
+        const auto [p0, p1] = AxisOnScreen(projection, axis);
+        const QPointF normal = AxisNormal(projection, p0, p1);
+        if (normal.isNull())
+            continue;
+        const TAxisRange& r = ranges_[axis];
+        const double step = steps[axis];
+        const double first = std::ceil(r.min / step - 1e-9) * step;
+        for (double t = first; t <= r.max + step * 1e-9; t += step) {
+            auto at = g.start;
+            at[g.along] = projection.toBox(T3DProjection::Axis(axis), t);
+            const QPointF p = BoxPoint(projection, at);
+            const QString text = TickText(t, step);
+            const QRectF box = TextBeside(QSizeF(metrics.horizontalAdvance(text), metrics.height()),
+                                          p, normal, TickLength + 2);
+            const bool end = t == first || t + step > r.max + step * 1e-9;
+            candidates.append({{axis, t, text, box}, normal, end});
+        }
+    }
+    // The range ends first, each moved out from its axis where it would cover an end
+    // already placed (at the corners where two axes meet); then the labels between,
+    // which are left out where they would overlap.
+    QVector<AxisLabel> placed;
+    const auto overlaps = [&placed](const QRectF& box) {
+        return std::any_of(placed.begin(), placed.end(),
+                           [&box](const AxisLabel& other) { return other.box.intersects(box); });
+    };
+    for (Candidate& c : candidates) {
+        if (!c.end)
+            continue;
+        const double limit = 3 * c.label.box.height();
+        for (double moved = 0; overlaps(c.label.box) && moved < limit; moved += 1)
+            c.label.box.translate(c.normal);
+        placed.append(c.label);
+    }
+    for (const Candidate& c : candidates) {
+        if (!c.end && !overlaps(c.label.box))
+            placed.append(c.label);
+    }
+    return placed;
 }
 
 void T3DChart::drawAxis(QPainter& painter, const T3DProjection& projection, Axis axis, double step,
-                        QVector<QRectF>& placed) const {
+                        const QVector<AxisLabel>& labels) const {
     const AxisGeometry& g = AxisEdges[axis];
     const auto [p0, p1] = AxisOnScreen(projection, axis);
-    const QPointF d = p1 - p0;
-    const double length = std::hypot(d.x(), d.y());
-    if (length < 1)
+    const QPointF normal = AxisNormal(projection, p0, p1);
+    if (normal.isNull())
         return;
-    // Labels go on the side of the axis away from the box.
-    QPointF normal(-d.y() / length, d.x() / length);
     const QPointF middle = (p0 + p1) / 2;
-    if (QPointF::dotProduct(normal, middle - projection.centre()) < 0)
-        normal = -normal;
 
     painter.setPen(QPen(AxisColor, 1));
     painter.drawLine(p0, p1);
-
-    // Labels that would overlap one already written (at the corners where two axes
-    // meet) are left out.
-    const QFontMetrics metrics(painter.font());
     const TAxisRange& r = ranges_[axis];
-    double labelReach = 0;
     for (double t = std::ceil(r.min / step - 1e-9) * step; t <= r.max + step * 1e-9; t += step) {
         auto at = g.start;
         at[g.along] = projection.toBox(T3DProjection::Axis(axis), t);
         const QPointF p = BoxPoint(projection, at);
         painter.drawLine(p, p + normal * TickLength);
-        const QString text = TickText(t, step);
-        const QRectF box = TextBeside(QSizeF(metrics.horizontalAdvance(text), metrics.height()), p,
-                                      normal, TickLength + 2);
-        labelReach = std::max(
-            labelReach,
-            std::abs(QPointF::dotProduct(box.center() - p, normal)) +
-                (std::abs(normal.x()) * box.width() + std::abs(normal.y()) * box.height()) / 2);
-        const bool overlaps = std::any_of(placed.begin(), placed.end(), [&](const QRectF& other) {
-            return other.intersects(box);
-        });
-        if (overlaps)
+    }
+    // How far the labels reach out from the axis, for the title beyond them.
+    double labelReach = TickLength + 2;
+    for (const AxisLabel& label : labels) {
+        if (label.axis != axis)
             continue;
-        painter.drawText(box, Qt::AlignCenter, text);
-        placed.append(box);
+        painter.drawText(label.box, Qt::AlignCenter, label.text);
+        const double halfAcross =
+            (std::abs(normal.x()) * label.box.width() + std::abs(normal.y()) * label.box.height()) /
+            2;
+        labelReach =
+            std::max(labelReach,
+                     std::abs(QPointF::dotProduct(label.box.center() - p0, normal)) + halfAcross);
     }
 
     if (axisTitles_[axis].isEmpty())
@@ -559,4 +625,11 @@ void T3DChart::mouseReleaseEvent(QMouseEvent* event) {
     int series = 0, index = 0;
     if (HitTest(event->position(), &series, &index))
         Q_EMIT SeriesClicked(series, index);
+}
+
+void T3DChart::mouseDoubleClickEvent(QMouseEvent* event) {
+    // QWidget's default treats the second press of a double click as a new press,
+    // and its release would pick the point again: a double click picks once, on its
+    // first click.
+    event->accept();
 }

@@ -68,6 +68,16 @@ public:
     double YValue(int series, int index) const;
     double ZValue(int series, int index) const;
 
+    // A tick label as placed: every range end of every axis, and the labels between
+    // that overlap none placed before them.
+    struct AxisLabel {
+        Axis axis;
+        double value;
+        QString text;
+        QRectF box;
+    };
+    QVector<AxisLabel> AxisLabels() const;
+
     T3DProjection Projection() const;
     // The clickable point nearest to `pos` within reach of its pointer: true with its
     // series and index; false when the click lies beside every point.
@@ -82,6 +92,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     struct Point3 {
@@ -99,9 +110,12 @@ private:
     void seriesChanged(int series, const QRect& before);
     QRect liveBounds(int series, const T3DProjection& projection) const;
     void renderStatic(QPainter& painter, const T3DProjection& projection) const;
+    std::array<double, 3> labelSteps(const T3DProjection& projection) const;
+    QVector<AxisLabel> placeLabels(const T3DProjection& projection,
+                                   const std::array<double, 3>& steps) const;
     void drawBox(QPainter& painter, const T3DProjection& projection) const;
     void drawAxis(QPainter& painter, const T3DProjection& projection, Axis axis, double step,
-                  QVector<QRectF>& placed) const;
+                  const QVector<AxisLabel>& labels) const;
     QFont titleFont() const;
     void drawSeries(QPainter& painter, const T3DProjection& projection, const Series& series) const;
 

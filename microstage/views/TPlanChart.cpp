@@ -1,6 +1,7 @@
 #include "microstage/views/TPlanChart.h"
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -125,13 +126,27 @@ bool TPlanChart::pointAt(const QPointF& pos, QCPGraph** graph, int* index) const
     return best < std::numeric_limits<double>::max();
 }
 
+void TPlanChart::replotWhenShown() {
+    replotPending_ = true;
+    update();
+}
+
+void TPlanChart::paintEvent(QPaintEvent* event) {
+    if (std::exchange(replotPending_, false))
+        replot(rpQueuedRefresh);
+    QCustomPlot::paintEvent(event);
+}
+
 void TPlanChart::mousePressEvent(QMouseEvent* event) {
     pressPos_ = event->position().toPoint();
+    lastClickPicked_ = false;
     QCustomPlot::mousePressEvent(event);
 }
 
 void TPlanChart::mouseReleaseEvent(QMouseEvent* event) {
     QCustomPlot::mouseReleaseEvent(event);
+    if (std::exchange(releaseEndsDoubleClick_, false))
+        return;
     // Only a click counts, not the end of a zoom drag. The recorded points are asked
     // directly, so a marker or a construction line lying over a point never takes
     // its click.
@@ -140,13 +155,17 @@ void TPlanChart::mouseReleaseEvent(QMouseEvent* event) {
         return;
     QCPGraph* graph = nullptr;
     int index = 0;
-    if (pointAt(event->position(), &graph, &index))
+    lastClickPicked_ = pointAt(event->position(), &graph, &index);
+    if (lastClickPicked_)
         Q_EMIT PointClicked(graph, index);
 }
 
 void TPlanChart::mouseDoubleClickEvent(QMouseEvent* event) {
     QCustomPlot::mouseDoubleClickEvent(event);
-    if (dragZoom_)
+    if (event->button() != Qt::LeftButton)
+        return;
+    releaseEndsDoubleClick_ = true;
+    if (dragZoom_ && !lastClickPicked_)
         Q_EMIT ZoomResetRequested();
 }
 

@@ -30,6 +30,9 @@ public:
     // The clickable point nearest to `pos`, within the selection tolerance: true with
     // its graph and index.
     bool pointAt(const QPointF& pos, QCPGraph** graph, int* index) const;
+    // Redraws the whole chart when it is next painted. A chart lying behind
+    // another one is not painted, so it costs nothing until it is shown.
+    void replotWhenShown();
 
 Q_SIGNALS:
     void PointClicked(QCPGraph* graph, int index);
@@ -43,6 +46,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void processRectZoom(QRect rect, QMouseEvent* event) override;
 
 private:
@@ -53,4 +57,9 @@ private:
     QCPLayer* markerLayer_ = nullptr;
     QList<QCPGraph*> clickable_;
     QPoint pressPos_;
+    bool replotPending_ = false;
+    // A double click picks on its first click or resets the zoom, never both;
+    // the release that ends it picks nothing.
+    bool lastClickPicked_ = false;
+    bool releaseEndsDoubleClick_ = false;
 };

@@ -32,11 +32,13 @@ bool ValidSeries(int series) {
 }
 
 QPainterPath StarPath() {
-    // Eight arms around the centre, for a 6-pixel scatter (scaled to the set size).
+    // A five-pointed star for a 6-pixel scatter (scaled to the set size): five arms
+    // with deep notches between them still read as a star at 7 pixels, where more
+    // and thinner arms run together into a round dot.
     QPainterPath path;
-    for (int i = 0; i < 16; ++i) {
-        const double radius = i % 2 == 0 ? 3.0 : 1.6;
-        const double angle = i * std::numbers::pi / 8 - std::numbers::pi / 2;
+    for (int i = 0; i < 10; ++i) {
+        const double radius = i % 2 == 0 ? 3.2 : 1.25;
+        const double angle = i * std::numbers::pi / 5 - std::numbers::pi / 2;
         const QPointF p(radius * std::cos(angle), radius * std::sin(angle));
         if (i == 0)
             path.moveTo(p);
@@ -274,7 +276,7 @@ void TPlotViews::setZoom(int chart, int p) {
     TPlanChart* plot = planCharts_[chart];
     SetSymmetric(plot->yAxis, p);
     SetSymmetric(plot->xAxis, p);
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    plot->replotWhenShown();
 }
 
 int TPlotViews::ZoomRange(int chart) const {
@@ -344,13 +346,14 @@ void TPlotViews::ClearAllSeries() {
 }
 
 namespace {
-// Draws a plan series' change: the marker layer alone, or the whole chart once the
-// event loop runs (so that many additions draw once).
+// Draws a plan series' change: the marker layer alone, or the whole chart when it
+// is next painted (so that many additions draw once, and a chart hidden behind the
+// front one draws only when it is brought to the front).
 void Redraw(QCPGraph* g) {
     if (g->layer()->mode() == QCPLayer::lmBuffered)
         g->layer()->replot();
     else
-        g->parentPlot()->replot(QCustomPlot::rpQueuedReplot);
+        static_cast<TPlanChart*>(g->parentPlot())->replotWhenShown();
 }
 } // namespace
 

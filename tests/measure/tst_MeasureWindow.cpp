@@ -11,9 +11,30 @@
 #include "platform/TScriptedPrompts.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+namespace {
+
+// Records the elide mode with which the view asks each cell to be drawn.
+class TElideRecorder : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (!index.data().toString().isEmpty())
+            modes.insert(option.textElideMode);
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+    mutable QSet<Qt::TextElideMode> modes;
+};
+
+} // namespace
 
 class TestMeasureWindow : public QObject {
     Q_OBJECT
@@ -149,6 +170,34 @@ private Q_SLOTS:
         QCOMPARE(views_->Count(1), 0);
         QCOMPARE(form_->sgData->Table().Cell(0, 0), QStringLiteral("Pt"));
         QCOMPARE(form_->Measure->Picks().DistancePicks.First.Pt, QStringLiteral("1"));
+    }
+
+    void cellsAreNeverElided() {
+        // "-110.000" in a 50-pixel distance column: the whole text or the text cut
+        // at the cell's edge, never "-110.0…", in every table and header.
+        Measure(-110, 0, 0);
+        Measure(0, 0, 0);
+        form_->sbDistance->click();
+        Click(1, 0, 0);
+        Click(1, -110, 0);
+        QCOMPARE(form_->sgDistance->Table().Cell(2, 1), QStringLiteral("-110.000"));
+        for (TStringGrid* grid : {form_->sgData, form_->sgDistance, form_->sgAngles}) {
+            auto* recorder = new TElideRecorder(grid);
+            grid->setItemDelegate(recorder);
+            grid->Table().SetCell(1, 1, QStringLiteral("-110.000"));
+            grid->grab();
+            QCOMPARE(recorder->modes, QSet<Qt::TextElideMode>{Qt::ElideNone});
+            QCOMPARE(grid->horizontalHeader()->textElideMode(), Qt::ElideNone);
+        }
+    }
+
+    void angleTableScrollsSidewaysOnlyWhenNeeded() {
+        form_->sbAngle->click();
+        TStringGrid* grid = form_->sgAngles;
+        QVERIFY(grid->isVisible());
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
+        grid->setColumnWidth(6, 200);
+        QTRY_VERIFY(grid->horizontalScrollBar()->isVisible());
     }
 };
 

@@ -49,6 +49,9 @@ private Q_SLOTS:
     void markerRepaintsOnlyItsNeighbourhood();
     void tickSteps_data();
     void tickSteps();
+    void rangeEndLabels_data();
+    void rangeEndLabels();
+    void doubleClickPicksOnce();
 };
 
 void Test3DChart::projectionDirections_data() {
@@ -257,6 +260,67 @@ void Test3DChart::tickSteps() {
     QFETCH(double, raw);
     QFETCH(double, step);
     QCOMPARE(NiceTickStep(minStep, raw), step);
+}
+
+void Test3DChart::rangeEndLabels_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("range");
+    QTest::addColumn<int>("rotation");
+    QTest::newRow("default view") << QSize(400, 300) << 100 << 301;
+    QTest::newRow("window's chart") << QSize(600, 540) << 100 << 301;
+    QTest::newRow("zoomed in") << QSize(600, 540) << 40 << 301;
+    QTest::newRow("turned") << QSize(600, 540) << 100 << 20;
+}
+
+void Test3DChart::rangeEndLabels() {
+    // Both ends of every axis keep their labels, where the axes meet at a corner
+    // too; no two labels overlap.
+    QFETCH(QSize, size);
+    QFETCH(int, range);
+    QFETCH(int, rotation);
+    T3DChart chart;
+    chart.resize(size);
+    chart.SetTitle(QStringLiteral("3D View"));
+    for (auto axis : {T3DChart::BottomAxis, T3DChart::LeftAxis, T3DChart::DepthAxis}) {
+        chart.SetAxisMin(axis, -range);
+        chart.SetAxisMax(axis, range);
+    }
+    chart.SetRotation(rotation);
+    const QVector<T3DChart::AxisLabel> labels = chart.AxisLabels();
+    const QString low = QString::number(-range);
+    const QString high = QString::number(range);
+    for (auto axis : {T3DChart::BottomAxis, T3DChart::LeftAxis, T3DChart::DepthAxis}) {
+        QStringList texts;
+        for (const T3DChart::AxisLabel& label : labels) {
+            if (label.axis == axis)
+                texts.append(label.text);
+        }
+        QVERIFY2(texts.contains(low) && texts.contains(high),
+                 qPrintable(QStringLiteral("axis %1: %2").arg(axis).arg(texts.join(u' '))));
+    }
+    for (int i = 0; i < labels.size(); ++i) {
+        for (int j = i + 1; j < labels.size(); ++j)
+            QVERIFY2(!labels[i].box.intersects(labels[j].box),
+                     qPrintable(labels[i].text + QStringLiteral(" / ") + labels[j].text));
+    }
+}
+
+void Test3DChart::doubleClickPicksOnce() {
+    // Qt turns the second press of a double click into a double-click event; the
+    // release after it must not pick the point a second time.
+    T3DChart chart;
+    T3DChart::SeriesStyle style;
+    style.clickable = true;
+    chart.AddSeries(style);
+    chart.AddXYZ(0, 10, 20, 30);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QSignalSpy clicked(&chart, &T3DChart::SeriesClicked);
+    const QPoint at = chart.Projection().project(10, 20, 30).screen.toPoint();
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(&chart, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, at);
+    QCOMPARE(clicked.count(), 1);
 }
 
 QTEST_MAIN(Test3DChart)

@@ -5,8 +5,22 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <memory>
 #include <qcustomplot.h>
+#include <vector>
+
+// The pointer's solid core lies at the point: the colour is in one of the pixels
+// around it (the core of a 7-pixel star is about two pixels wide).
+bool showsColourAt(const QImage& image, const QPointF& at, const QColor& colour) {
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (image.pixelColor(at.toPoint() + QPoint(dx, dy)) == colour)
+                return true;
+        }
+    }
+    return false;
+}
 
 // The views on a plain form of the main window's size, laid out as at start.
 class TViewsFixture {
@@ -60,6 +74,11 @@ private Q_SLOTS:
     void dragZoomLeavesZoomBarRange();
     void markerUpdateRedrawsOnlyMarkerLayer();
     void renderViews();
+    void doubleClickPicksOnce_data();
+    void doubleClickPicksOnce();
+    void starPointerReadsAsAStar_data();
+    void starPointerReadsAsAStar();
+    void hiddenViewsRedrawWhenShown();
 };
 
 void TestPlotViews::viewMapping_data() {
@@ -456,8 +475,143 @@ void TestPlotViews::renderViews() {
             const double y = f.views->YValue(c, f.views->Count(c) - 1);
             at = QPointF(f.plan(c)->xAxis->coordToPixel(x), f.plan(c)->yAxis->coordToPixel(y));
         }
-        QCOMPARE(image.pixelColor(at.toPoint()), recorded[c - 1]);
+        QVERIFY(showsColourAt(image, at, recorded[c - 1]));
     }
+}
+
+void TestPlotViews::doubleClickPicksOnce_data() {
+    QTest::addColumn<int>("series");
+    QTest::addColumn<bool>("onPoint");
+    for (int series = 1; series <= 4; ++series) {
+        QTest::addRow("series %d on a point", series) << series << true;
+        QTest::addRow("series %d beside the points", series) << series << false;
+    }
+}
+
+void TestPlotViews::doubleClickPicksOnce() {
+    // A double click is at most one pick, in every view; in the views that zoom by
+    // dragging, a double click beside the points brings the zoom bar's range back,
+    // and one on a point picks it and leaves the zoom alone.
+    QFETCH(int, series);
+    QFETCH(bool, onPoint);
+    TViewsFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    f.views->PlotMeasuredPoint(10, 20, 30);
+    f.views->PlotMeasuredPoint(-60, -50, -40);
+    QWidget* chart = f.views->Chart(series);
+    chart->raise();
+    QPointF pos;
+    if (series == 4) {
+        pos = f.views->Chart4()->Projection().project(10, 30, 20).screen;
+    } else {
+        QCustomPlot* plot = f.plan(series);
+        plot->xAxis->setRange(-50, 50);
+        plot->yAxis->setRange(-50, 50);
+        plot->replot();
+        const double stage[] = {10, 20, 30};
+        const int across[] = {0, 0, 1};
+        const int up[] = {1, 2, 2};
+        pos = QPointF(plot->xAxis->coordToPixel(stage[across[series - 1]]),
+                      plot->yAxis->coordToPixel(stage[up[series - 1]]));
+    }
+    if (!onPoint)
+        pos += QPointF(25, 25);
+    QSignalSpy clicked(f.views, &TPlotViews::SeriesClicked);
+    // Through the window, as the windowing system delivers it: press, release,
+    // press, release, of which Qt makes press, release, double click, release.
+    QWindow* window = f.form->windowHandle();
+    const QPoint at = chart->mapTo(f.form.get(), pos.toPoint());
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    QCOMPARE(clicked.count(), onPoint ? 1 : 0);
+    if (series != 4) {
+        const bool zoomReset = series != 1 && !onPoint;
+        QCOMPARE(f.plan(series)->xAxis->range(),
+                 zoomReset ? QCPRange(-100, 100) : QCPRange(-50, 50));
+    }
+}
+
+void TestPlotViews::starPointerReadsAsAStar_data() {
+    QTest::addColumn<int>("chart");
+    QTest::newRow("X-Y") << 1;
+    QTest::newRow("X-Z") << 2;
+    QTest::newRow("Y-Z") << 3;
+}
+
+void TestPlotViews::starPointerReadsAsAStar() {
+    // The recorded points' pointer, drawn as the chart draws it on white: on a
+    // circle just inside its tips, ink and background must alternate arm by arm,
+    // not give one round dot.
+    QFETCH(int, chart);
+    TViewsFixture f;
+    const QCPGraph* recorded = nullptr;
+    for (int i = 0; i < f.plan(chart)->graphCount(); ++i) {
+        if (f.plan(chart)->graph(i)->data()->isEmpty() &&
+            f.plan(chart)->graph(i)->scatterStyle().shape() == QCPScatterStyle::ssCustom)
+            recorded = f.plan(chart)->graph(i);
+    }
+    QVERIFY(recorded);
+    const QCPScatterStyle style = recorded->scatterStyle();
+    QCOMPARE(style.size(), 7.0);
+    QImage image(21, 21, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QCPPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, recorded->antialiasedScatters());
+        style.applyTo(&painter, recorded->pen());
+        style.drawShape(&painter, 10.5, 10.5);
+    }
+    const QString folder =
+        qEnvironmentVariable("TAVLIN_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/views-png");
+    QVERIFY(QDir().mkpath(folder));
+    image.scaled(image.size() * 12).save(folder + QStringLiteral("/star-%1.png").arg(chart));
+    const auto ink = [&image](double angle, double radius) {
+        const QPoint p(int(std::floor(10.5 + radius * std::cos(angle))),
+                       int(std::floor(10.5 + radius * std::sin(angle))));
+        const QColor c = image.pixelColor(p);
+        return (255 - c.red()) + (255 - c.green()) + (255 - c.blue()) > 120;
+    };
+    constexpr int Samples = 180;
+    int runs = 0;
+    int inked = 0;
+    for (int i = 0; i < Samples; ++i) {
+        const double angle = 2 * M_PI * i / Samples;
+        const double before = 2 * M_PI * (i - 1) / Samples;
+        inked += ink(angle, 2.8);
+        if (ink(angle, 2.8) && !ink(before, 2.8))
+            ++runs;
+    }
+    QVERIFY2(runs >= 5, qPrintable(QStringLiteral("%1 arms").arg(runs)));
+    QVERIFY2(inked < Samples * 2 / 3,
+             qPrintable(QStringLiteral("%1 of %2 inked").arg(inked).arg(Samples)));
+    // And the centre is solid.
+    QVERIFY(ink(0, 0));
+}
+
+void TestPlotViews::hiddenViewsRedrawWhenShown() {
+    // A measured point redraws the front view at once; the views behind it redraw
+    // when they are brought to the front, and then show the point.
+    TViewsFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    for (int i = 0; i < 50; ++i)
+        f.views->PlotMeasuredPoint(i, -i, i / 2.0f);
+    QCoreApplication::processEvents();
+    std::vector<std::unique_ptr<QSignalSpy>> replots;
+    for (int c = 1; c <= 3; ++c)
+        replots.push_back(std::make_unique<QSignalSpy>(f.plan(c), &QCustomPlot::beforeReplot));
+    f.views->PlotMeasuredPoint(60, 10, -50);
+    QTRY_COMPARE(replots[0]->count(), 1);
+    QTest::qWait(50);
+    QCOMPARE(replots[1]->count(), 0);
+    QCOMPARE(replots[2]->count(), 0);
+
+    f.views->HandleGraphView(false, true, false, false);
+    QTRY_COMPARE(replots[1]->count(), 1);
+    QCOMPARE(replots[2]->count(), 0);
+    const QImage image = f.plan(2)->grab().toImage();
+    const QPointF at(f.plan(2)->xAxis->coordToPixel(60), f.plan(2)->yAxis->coordToPixel(-50));
+    QVERIFY(showsColourAt(image, at, QColor(255, 255, 0)));
 }
 
 QTEST_MAIN(TestPlotViews)

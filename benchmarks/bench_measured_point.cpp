@@ -1,0 +1,126 @@
+// The GUI thread's whole work for one measured-point reply with 999 points in
+// every series: the reply handler and every redraw it causes, until the event
+// loop is idle again. Only the front view redraws at once (the views behind it
+// redraw when they are brought to the front), so the whole should cost about
+// what one redraw of the front view costs. Both are measured in the same run;
+// `ratio` times them alternately and reports the ratio of their medians.
+
+#include "PortManagerRS232/TFakeSerialPort.h"
+#include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/TTavlinForm.h"
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/measure/TTextTable.h"
+#include "microstage/views/TPlotViews.h"
+#include "platform/TRecordingSounds.h"
+#include "platform/TScriptedPrompts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <qcustomplot.h>
+#include <vector>
+
+namespace {
+
+const QByteArray MeasuredPointReply("BR 012345-002500 0008001\r");
+
+// Handles what is pending, the paints and the redraws they start included.
+void untilIdle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+class BenchMeasuredPoint : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    platform::TScriptedPrompts prompts_;
+    platform::TRecordingSounds sounds_;
+    std::unique_ptr<TTavlinForm> form_;
+    TFakeSerialPort* port_ = nullptr;
+    TPlotViews* views_ = nullptr;
+    int lastRow_ = 0;
+
+    void measuredPointReply() {
+        // The point goes into the last row of the coordinate table, every time.
+        form_->sgData->Table().SetCell(0, lastRow_, QString());
+        form_->PointCounter = lastRow_ - 1;
+        port_->Deliver(MeasuredPointReply);
+        untilIdle();
+    }
+    void frontRedraw() {
+        views_->Chart1()->replot(QCustomPlot::rpImmediateRefresh);
+        untilIdle();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QDir::setCurrent(dir_.path());
+        form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
+        auto fake = std::make_unique<TFakeSerialPort>();
+        port_ = fake.get();
+        form_->USB->SetSerialPort(std::move(fake));
+        views_ = form_->findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(views_);
+        for (int i = 0; i < 999; ++i) {
+            const float x = float((i * 37) % 199 - 99);
+            const float y = float((i * 53) % 199 - 99);
+            const float z = float((i * 71) % 199 - 99);
+            form_->PlotMeasuredPoint(x, y, z);
+            for (int series = 9; series <= 16; ++series)
+                views_->AddPoint(series, x, y, z);
+        }
+        TTextTable& data = form_->sgData->Table();
+        for (int row = 1; row < data.RowCount(); ++row) {
+            for (int col = 0; col < data.ColCount(); ++col)
+                data.SetCell(col, row, QString::number(row) + u'.' + QString::number(col));
+        }
+        lastRow_ = data.RowCount() - 1;
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        form_->sbOnLine->click();
+        untilIdle();
+    }
+
+    void wholeReply() {
+        QBENCHMARK {
+            measuredPointReply();
+        }
+        QVERIFY(prompts_.calls().isEmpty());
+    }
+
+    void oneFrontRedraw() {
+        QBENCHMARK {
+            frontRedraw();
+        }
+    }
+
+    void ratio() {
+        std::vector<double> whole;
+        std::vector<double> front;
+        QElapsedTimer timer;
+        for (int round = 0; round < 40; ++round) {
+            timer.start();
+            measuredPointReply();
+            whole.push_back(double(timer.nsecsElapsed()) / 1e6);
+            timer.start();
+            frontRedraw();
+            front.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        qInfo("whole reply %.2f ms, one front redraw %.2f ms, ratio %.2f (medians of 40)",
+              median(whole), median(front), median(whole) / median(front));
+    }
+};
+
+QTEST_MAIN(BenchMeasuredPoint)
+#include "bench_measured_point.moc"
