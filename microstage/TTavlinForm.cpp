@@ -106,6 +106,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
     CreateFileControls();
     CreateCalibrateControls();
     CreateFeatureControls();
+    CreateReportControls();
 
     FormCreate();
     created_ = true;

@@ -4,6 +4,7 @@
 // layer and not the recorded points beneath it.
 
 #include "microstage/views/ChartFrame.h"
+#include "microstage/views/ViewPicture.h"
 
 #include <QList>
 #include <qcustomplot.h>
@@ -30,6 +31,15 @@ public:
     // The clickable point nearest to `pos`, within the selection tolerance: true with
     // its graph and index.
     bool pointAt(const QPointF& pos, QCPGraph** graph, int* index) const;
+
+    // ---- pictures ----
+    // The chart as shown, `scale` times as many pixels each way.
+    QImage Picture(double scale);
+    // Writes a picture of the chart as shown through QCustomPlot's own export (PNG
+    // `scale` times as many pixels each way; SVG and PDF at the size shown); false
+    // with a message for the operator in `error`.
+    bool SavePicture(const QString& path, PictureFormat format, double scale, QString& error);
+    // ---- end pictures ----
 
 Q_SIGNALS:
     void PointClicked(QCPGraph* graph, int index);
