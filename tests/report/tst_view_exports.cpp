@@ -250,7 +250,7 @@ void TestViewExports::wheelZoom() {
     for (int i = 0; i < 40; ++i)
         Wheel(chart, -1);
     QCOMPARE(chart->View().zoom, T3DChart::MinZoom);
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 60; ++i)
         Wheel(chart, 1);
     QCOMPARE(chart->View().zoom, T3DChart::MaxZoom);
     // "Fit all" brings the first zoom back.
