@@ -2,6 +2,7 @@
 
 #include "GlobalProcedures/NumberText.h"
 #include "microstage/report/ResultTables.h"
+#include "platform/RegularFile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -351,6 +352,8 @@ int TMeasurementReport::WritePdf(const QString& path, const QPageSize& pageSize,
                     .arg(QDir::toNativeSeparators(path), reason);
         return 0;
     };
+    if (!platform::mayReplace(path))
+        return failed(platform::notRegularReason());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());

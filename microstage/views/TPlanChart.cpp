@@ -181,6 +181,8 @@ bool TPlanChart::SavePicture(const QString& path, PictureFormat format, double s
         error = ViewPicture::WriteError(path, QStringLiteral("the view has no size"));
         return false;
     }
+    if (!ViewPicture::MayWrite(path, error))
+        return false;
     bool written = false;
     switch (format) {
     case PictureFormat::Png:

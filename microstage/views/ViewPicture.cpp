@@ -1,5 +1,7 @@
 #include "microstage/views/ViewPicture.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QImage>
 #include <QImageWriter>
@@ -55,12 +57,21 @@ QString WriteError(const QString& path, const QString& reason) {
     return text + QStringLiteral(".\rChoose a folder where you may write files, with room for it.");
 }
 
+bool MayWrite(const QString& path, QString& error) {
+    if (platform::mayReplace(path))
+        return true;
+    error = WriteError(path, platform::notRegularReason());
+    return false;
+}
+
 bool Write(const QString& path, PictureFormat format, QSize size, double scale,
            const QString& title, const std::function<void(QPainter&)>& paint, QString& error) {
     if (size.isEmpty() || !(scale > 0)) {
         error = WriteError(path, QStringLiteral("the view has no size"));
         return false;
     }
+    if (!MayWrite(path, error))
+        return false;
     // Through a temporary file, so that a failed write leaves an older picture as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {

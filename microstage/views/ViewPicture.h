@@ -32,6 +32,10 @@ QSize PixelSize(QSize shown, double scale);
 bool Write(const QString& path, PictureFormat format, QSize size, double scale,
            const QString& title, const std::function<void(QPainter&)>& paint, QString& error);
 
+// Whether a picture may be written to `path`: nothing there yet, or a regular file
+// (never a device or a FIFO). False with a message for the operator in `error`.
+bool MayWrite(const QString& path, QString& error);
+
 // The message for a picture that could not be written to `path`.
 QString WriteError(const QString& path, const QString& reason = {});
 

@@ -86,6 +86,9 @@ void TestViewExports::init() {
     views_->InitChartAxes();
     views_->InitZoomBars();
     views_->FormResize(968, 695, 981);
+    // Shown, so that the charts get their resize events as in the window.
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
 }
 
 void TestViewExports::pictures_data() {
