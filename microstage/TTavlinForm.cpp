@@ -107,6 +107,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
     CreateFileControls();
     CreateCalibrateControls();
     CreateFeatureControls();
+    CreateReportControls();
 
     FormCreate();
     CreateLinkControls();

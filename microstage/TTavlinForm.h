@@ -304,6 +304,28 @@ public:
     bool CoordinatesFullNoticed = false;
     // ---- end link ----
 
+    // ---- report ----
+    // Pictures of the views, the measurement report, the spreadsheet export and
+    // "Fit all": a strip of buttons under the charts, the charts' context menus and
+    // keyboard shortcuts.
+    void CreateReportControls();
+    void SaveViewPicture(int view); // view 1..4: X-Y, X-Z, Y-Z, 3D
+    void btnPictureClick();         // the view in front
+    void btnReportClick();
+    void btnExportCsvClick();
+    void btnFitAllClick();
+    QGroupBox* gbResults = nullptr;
+    QPushButton* btnPicture = nullptr;
+    QPushButton* btnReport = nullptr;
+    QPushButton* btnExportCsv = nullptr;
+    QPushButton* btnFitAll = nullptr;
+    class QAction* actPicture = nullptr;   // Ctrl+Shift+S
+    class QAction* actReport = nullptr;    // Ctrl+P
+    class QAction* actExportCsv = nullptr; // Ctrl+Shift+E
+    class QAction* actFitAll = nullptr;    // Ctrl+0
+    class TFormResults* Results = nullptr;
+    // ---- end report ----
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

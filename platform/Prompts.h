@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+class QPrinter;
+
 namespace platform {
 
 enum class DialogKind { Information, Warning, Error, Confirmation };
@@ -36,6 +38,27 @@ public:
                                                   const QString& filter) = 0;
     virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
                                                   const QString& filter) = 0;
+
+    // A save dialog whose filter is a choice too (a file format, a separator):
+    // the file, and the index of the filter in force when the operator accepted.
+    // `start` is the folder, or a file in it to offer; `selected` the filter
+    // shown first. nullopt when cancelled.
+    struct SaveChoice {
+        QString fileName;
+        int filterIndex = 0;
+    };
+    virtual std::optional<SaveChoice> chooseSaveFileAndFilter(const QString& title,
+                                                              const QString& start,
+                                                              const QString& filter,
+                                                              int selected) = 0;
+
+    // One of `items` (`current` shown first): its index; nullopt when cancelled.
+    virtual std::optional<int> chooseItem(const QString& title, const QString& text,
+                                          const QStringList& items, int current) = 0;
+
+    // The system's print dialog for `printer`; true when the operator chose to
+    // print (the printer then holds the choices made in the dialog).
+    virtual bool choosePrinter(QPrinter& printer) = 0;
 };
 
 } // namespace platform

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 
 namespace platform {
 
@@ -103,12 +105,39 @@ void TQtPrompts::showError(const QString& text) {
 
 std::optional<QString> TQtPrompts::chooseOpenFile(const QString& title, const QString& folder,
                                                   const QString& filter) {
-    return chooseFile(false, title, folder, filter);
+    if (auto choice = chooseFile(false, title, folder, filter))
+        return choice->fileName;
+    return std::nullopt;
 }
 
 std::optional<QString> TQtPrompts::chooseSaveFile(const QString& title, const QString& folder,
                                                   const QString& filter) {
-    return chooseFile(true, title, folder, filter);
+    if (auto choice = chooseFile(true, title, folder, filter))
+        return choice->fileName;
+    return std::nullopt;
+}
+
+std::optional<IPrompts::SaveChoice> TQtPrompts::chooseSaveFileAndFilter(const QString& title,
+                                                                        const QString& start,
+                                                                        const QString& filter,
+                                                                        int selected) {
+    return chooseFile(true, title, start, filter, selected);
+}
+
+std::optional<int> TQtPrompts::chooseItem(const QString& title, const QString& text,
+                                          const QStringList& items, int current) {
+    bool ok = false;
+    const QString item =
+        QInputDialog::getItem(parent_, title, boxText(text), items, current, false, &ok);
+    const int index = int(items.indexOf(item));
+    if (!ok || index < 0)
+        return std::nullopt;
+    return index;
+}
+
+bool TQtPrompts::choosePrinter(QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent_);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 QStringList TQtPrompts::qtNameFilters(const QString& filter) {
@@ -128,8 +157,9 @@ QStringList TQtPrompts::qtNameFilters(const QString& filter) {
     return filters;
 }
 
-std::optional<QString> TQtPrompts::chooseFile(bool save, const QString& title,
-                                              const QString& folder, const QString& filter) {
+std::optional<IPrompts::SaveChoice> TQtPrompts::chooseFile(bool save, const QString& title,
+                                                           const QString& folder,
+                                                           const QString& filter, int selected) {
     QFileDialog dialog(parent_, title, folder);
 #ifndef Q_OS_WIN
     // Qt's own dialog: the patterns are matched as written above, whatever
@@ -138,8 +168,10 @@ std::optional<QString> TQtPrompts::chooseFile(bool save, const QString& title,
 #endif
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = qtNameFilters(filter);
-    if (!filters.isEmpty())
+    if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(selected, filters.first()));
+    }
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -154,7 +186,8 @@ std::optional<QString> TQtPrompts::chooseFile(bool save, const QString& title,
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return std::nullopt;
-    return files.first();
+    return SaveChoice{files.first(),
+                      int(qMax<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
 }
 
 } // namespace platform

@@ -24,6 +24,11 @@ public:
                                           const QString& filter) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
                                           const QString& filter) override;
+    std::optional<SaveChoice> chooseSaveFileAndFilter(const QString& title, const QString& start,
+                                                      const QString& filter, int selected) override;
+    std::optional<int> chooseItem(const QString& title, const QString& text,
+                                  const QStringList& items, int current) override;
+    bool choosePrinter(QPrinter& printer) override;
 
     // "Description|*.A;*.b|..." pairs as a Qt name filter list, each pattern
     // matching names in either letter case ("*.PRJ" finds "x.prj" too), the
@@ -31,8 +36,8 @@ public:
     static QStringList qtNameFilters(const QString& filter);
 
 private:
-    std::optional<QString> chooseFile(bool save, const QString& title, const QString& folder,
-                                      const QString& filter);
+    std::optional<SaveChoice> chooseFile(bool save, const QString& title, const QString& folder,
+                                         const QString& filter, int selected = 0);
 
     QPointer<QWidget> parent_;
 };

@@ -18,7 +18,9 @@ public:
         ShowMessage,
         ShowError,
         ChooseOpenFile,
-        ChooseSaveFile
+        ChooseSaveFile, // also the save dialog with a filter choice
+        ChooseItem,
+        ChoosePrinter
     };
 
     struct Call {
@@ -28,18 +30,28 @@ public:
         QString title;         // file dialogs only
         QString folder;        // file dialogs only
         QString filter;        // file dialogs only
+        QStringList items;     // ChooseItem only
     };
 
     // Answers, taken in order.
     void pushYesNo(bool yes) { yesNo_.enqueue(yes); }
     void pushAnswer(Answer answer) { answers_.enqueue(answer); }
     void pushFile(std::optional<QString> fileName) { files_.enqueue(std::move(fileName)); }
+    // The filter index a save dialog with a filter choice returns with its file;
+    // without one it keeps the filter it showed first.
+    void pushFilter(int index) { filters_.enqueue(index); }
+    void pushItem(std::optional<int> index) { items_.enqueue(index); }
+    // The print dialog: printing into a PDF file at the path, or cancelled.
+    void pushPrinter(std::optional<QString> pdfPath) { printers_.enqueue(std::move(pdfPath)); }
 
     const QList<Call>& calls() const { return calls_; }
     QStringList messages() const;  // texts of showMessage, in order
     QStringList errors() const;    // texts of showError, in order
     QStringList questions() const; // texts of askYesNo and askYesNoCancel, in order
-    int pendingAnswers() const { return int(yesNo_.size() + answers_.size() + files_.size()); }
+    int pendingAnswers() const {
+        return int(yesNo_.size() + answers_.size() + files_.size() + filters_.size() +
+                   items_.size() + printers_.size());
+    }
 
     void clear(); // forgets the calls and the answers not yet given
 
@@ -52,6 +64,11 @@ public:
                                           const QString& filter) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
                                           const QString& filter) override;
+    std::optional<SaveChoice> chooseSaveFileAndFilter(const QString& title, const QString& start,
+                                                      const QString& filter, int selected) override;
+    std::optional<int> chooseItem(const QString& title, const QString& text,
+                                  const QStringList& items, int current) override;
+    bool choosePrinter(QPrinter& printer) override;
 
 private:
     QStringList textsOf(CallKind kind) const;
@@ -61,6 +78,9 @@ private:
     QQueue<bool> yesNo_;
     QQueue<Answer> answers_;
     QQueue<std::optional<QString>> files_;
+    QQueue<int> filters_;
+    QQueue<std::optional<int>> items_;
+    QQueue<std::optional<QString>> printers_;
 };
 
 } // namespace platform

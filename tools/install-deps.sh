@@ -8,8 +8,11 @@ packages=(
     libeigen3-dev                     # least-squares calibration (Levenberg-Marquardt)
     clang libclang-rt-14-dev          # sanitizers and libFuzzer for the test build
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
+    qt6-svg-dev                       # pictures of the views as SVG
     libqcustomplot-dev libsimpleini-dev
     fonts-dejavu-core                 # a sans-serif font for offscreen rendering
+    poppler-utils                     # pdftotext, pdfinfo: the report tests read the PDF back
+    python3                           # its csv module reads the spreadsheet export back in a test
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "microstage/views/T3DChart.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -633,3 +634,87 @@ void T3DChart::mouseDoubleClickEvent(QMouseEvent* event) {
     // first click.
     event->accept();
 }
+// ---- pictures and exploring ----
+
+void T3DChart::Render(QPainter& painter, qreal pixelRatio) const {
+    const QColor outside = parentWidget() ? parentWidget()->palette().color(QPalette::Window)
+                                          : palette().color(QPalette::Window);
+    painter.drawPixmap(QPointF(0, 0), RenderChartFrame(frameStyle_, size(), pixelRatio, outside));
+    const T3DProjection projection = Projection();
+    renderStatic(painter, projection);
+    if (!projection.valid())
+        return;
+    for (const Series& s : series_) {
+        if (s.style.live)
+            drawSeries(painter, projection, s);
+    }
+}
+
+QImage T3DChart::Picture(double scale) const {
+    QImage image(ViewPicture::PixelSize(size(), scale), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    Render(painter, scale);
+    return image;
+}
+
+bool T3DChart::SavePicture(const QString& path, PictureFormat format, double scale,
+                           QString& error) const {
+    return ViewPicture::Write(
+        path, format, size(), scale, title_,
+        [this, scale](QPainter& painter) { Render(painter, scale); }, error);
+}
+
+namespace {
+int WrapDegrees(double degrees) {
+    const int whole = int(std::lround(degrees)) % 360;
+    return whole < 0 ? whole + 360 : whole;
+}
+} // namespace
+
+void T3DChart::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton)) {
+        dragging_ = false;
+        return;
+    }
+    const QPoint moved = event->position().toPoint() - pressPos_;
+    if (pressed_) {
+        // Within the slop of a click the press stays a click (a pick).
+        if (moved.manhattanLength() <= 3)
+            return;
+        pressed_ = false;
+        dragging_ = true;
+        dragStart_ = view_;
+    }
+    if (!dragging_)
+        return;
+    // Dragging right brings the front of the box to the right; dragging down
+    // brings it down.
+    const int rotation = WrapDegrees(dragStart_.rotation + moved.x() * DegreesPerPixel);
+    const int elevation = WrapDegrees(dragStart_.elevation - moved.y() * DegreesPerPixel);
+    if (rotation == view_.rotation && elevation == view_.elevation)
+        return;
+    SetRotation(rotation);
+    SetElevation(elevation);
+    Q_EMIT ViewTurned(rotation, elevation);
+}
+
+void T3DChart::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    // One notch (120) zooms by a tenth; a fine-grained wheel in proportion.
+    T3DView view = view_;
+    const int zoom = int(std::lround(view_.zoom * std::pow(1.1, delta / 120.0)));
+    view.zoom =
+        std::clamp(zoom == view_.zoom ? zoom + (delta > 0 ? 1 : -1) : zoom, MinZoom, MaxZoom);
+    event->accept();
+    if (view.zoom != view_.zoom)
+        SetView(view);
+}
+
+// ---- end pictures and exploring ----

@@ -9,6 +9,7 @@
 
 #include "microstage/views/ChartFrame.h"
 #include "microstage/views/T3DProjection.h"
+#include "microstage/views/ViewPicture.h"
 
 #include <QPen>
 #include <QPixmap>
@@ -83,8 +84,27 @@ public:
     // series and index; false when the click lies beside every point.
     bool HitTest(const QPointF& pos, int* series, int* index) const;
 
+    // ---- pictures and exploring ----
+    // Draws the whole chart as shown (panel, box, series) in the chart's own
+    // coordinates; `pixelRatio` sharpens the panel for a painter that draws more
+    // device pixels than the chart has.
+    void Render(QPainter& painter, qreal pixelRatio = 1) const;
+    // The chart as shown, `scale` times as many pixels each way.
+    QImage Picture(double scale) const;
+    // Writes a picture of the chart (see ViewPicture::Write); false with a message
+    // for the operator in `error`.
+    bool SavePicture(const QString& path, PictureFormat format, double scale, QString& error) const;
+    // The view's zoom (percent) that the mouse wheel changes.
+    static constexpr int MinZoom = 10;
+    static constexpr int MaxZoom = 500;
+    // Degrees the view turns or tilts per pixel of a drag.
+    static constexpr double DegreesPerPixel = 0.5;
+    // ---- end pictures and exploring ----
+
 Q_SIGNALS:
     void SeriesClicked(int series, int index);
+    // A drag with the left button has turned or tilted the view.
+    void ViewTurned(int rotation, int elevation);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,6 +113,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Dragging turns (across) and tilts (up and down) the view; the wheel zooms it.
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     struct Point3 {
@@ -130,4 +153,8 @@ private:
     bool cacheValid_ = false;
     QPoint pressPos_;
     bool pressed_ = false;
+    // A press that has moved too far to be a click turns the view from where it
+    // stood at the press.
+    bool dragging_ = false;
+    T3DView dragStart_;
 };

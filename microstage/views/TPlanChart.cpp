@@ -1,5 +1,7 @@
 #include "microstage/views/TPlanChart.h"
 
+#include <QSaveFile>
+#include <QSvgGenerator>
 #include <limits>
 #include <utility>
 
@@ -178,3 +180,64 @@ void TPlanChart::processRectZoom(QRect rect, QMouseEvent* event) {
     }
     QCustomPlot::processRectZoom(rect, event);
 }
+
+// ---- pictures ----
+
+QImage TPlanChart::Picture(double scale) {
+    return toPixmap(0, 0, scale).toImage();
+}
+
+namespace {
+QString ChartTitle(QCustomPlot& plot) {
+    auto* title = qobject_cast<QCPTextElement*>(plot.plotLayout()->element(0, 0));
+    return title ? title->text() : QString();
+}
+} // namespace
+
+bool TPlanChart::SavePicture(const QString& path, PictureFormat format, double scale,
+                             QString& error) {
+    if (width() <= 0 || height() <= 0 || !(scale > 0)) {
+        error = ViewPicture::WriteError(path, QStringLiteral("the view has no size"));
+        return false;
+    }
+    if (!ViewPicture::MayWrite(path, error))
+        return false;
+    bool written = false;
+    switch (format) {
+    case PictureFormat::Png:
+        written = savePng(path, 0, 0, scale);
+        break;
+    case PictureFormat::Pdf:
+        written = savePdf(path, 0, 0, QCP::epAllowCosmetic, QStringLiteral("TavlinSoft"),
+                          ChartTitle(*this));
+        break;
+    case PictureFormat::Svg: {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            error = ViewPicture::WriteError(path, file.errorString());
+            return false;
+        }
+        QSvgGenerator generator;
+        generator.setOutputDevice(&file);
+        generator.setSize(size());
+        generator.setViewBox(rect());
+        generator.setTitle(ChartTitle(*this));
+        QCPPainter painter;
+        if (painter.begin(&generator)) {
+            toPainter(&painter, width(), height());
+            written = painter.end();
+        }
+        written = written && file.flush() && file.commit();
+        if (!written) {
+            error = ViewPicture::WriteError(path, file.errorString());
+            return false;
+        }
+        break;
+    }
+    }
+    if (!written)
+        error = ViewPicture::WriteError(path);
+    return written;
+}
+
+// ---- end pictures ----

@@ -4,6 +4,7 @@
 // layer and not the recorded points beneath it.
 
 #include "microstage/views/ChartFrame.h"
+#include "microstage/views/ViewPicture.h"
 
 #include <QList>
 #include <qcustomplot.h>
@@ -33,6 +34,15 @@ public:
     // Redraws the whole chart when it is next painted. A chart lying behind
     // another one is not painted, so it costs nothing until it is shown.
     void replotWhenShown();
+
+    // ---- pictures ----
+    // The chart as shown, `scale` times as many pixels each way.
+    QImage Picture(double scale);
+    // Writes a picture of the chart as shown through QCustomPlot's own export (PNG
+    // `scale` times as many pixels each way; SVG and PDF at the size shown); false
+    // with a message for the operator in `error`.
+    bool SavePicture(const QString& path, PictureFormat format, double scale, QString& error);
+    // ---- end pictures ----
 
 Q_SIGNALS:
     void PointClicked(QCPGraph* graph, int index);

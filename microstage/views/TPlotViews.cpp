@@ -3,6 +3,7 @@
 #include "microstage/views/T3DChart.h"
 #include "microstage/views/TPlanChart.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <cmath>
@@ -195,6 +196,11 @@ TPlotViews::TPlotViews(QWidget* form)
     connect(chart3D_, &T3DChart::SeriesClicked, this, [this](int series, int index) {
         if (series == series3D_[4 * Recorded + Chart3D])
             Q_EMIT SeriesClicked(4, index);
+    });
+    // The bars follow a turn by the mouse; the view already stands where they move to.
+    connect(chart3D_, &T3DChart::ViewTurned, this, [this](int rotation, int elevation) {
+        rotateBar_->setValue(rotation);
+        elevateBar_->setValue(elevation);
     });
 
     // Design state: axes -100..100 and zoom bars at the widest view.
@@ -451,3 +457,96 @@ void TPlotViews::FormResize(int clientWidth, int clientHeight, int outerWidth) {
 
     Chart(1)->raise();
 }
+
+// ---- pictures and exploring ----
+
+int TPlotViews::FrontChart() const {
+    // Raising a chart makes it the last of its siblings.
+    int front = 1;
+    const QObject* form = parent();
+    for (const QObject* child : form->children()) {
+        for (int c = 1; c <= 4; ++c) {
+            if (child == Chart(c))
+                front = c;
+        }
+    }
+    return front;
+}
+
+QImage TPlotViews::Picture(int chart, double scale) const {
+    if (chart == 4)
+        return chart3D_->Picture(scale);
+    if (chart >= 1 && chart <= PlanCharts)
+        return planCharts_[chart - 1]->Picture(scale);
+    return {};
+}
+
+bool TPlotViews::SavePicture(int chart, const QString& path, PictureFormat format, double scale,
+                             QString& error) const {
+    if (chart == 4)
+        return chart3D_->SavePicture(path, format, scale, error);
+    if (chart >= 1 && chart <= PlanCharts)
+        return planCharts_[chart - 1]->SavePicture(path, format, scale, error);
+    error = ViewPicture::WriteError(path, QStringLiteral("there is no such view"));
+    return false;
+}
+
+namespace {
+
+// The extent of the recorded points along each of N axes.
+template <int N> struct Extent {
+    std::array<double, N> min, max;
+    bool empty = true;
+    void add(const std::array<double, N>& p) {
+        for (int i = 0; i < N; ++i) {
+            min[i] = empty ? p[i] : std::min(min[i], p[i]);
+            max[i] = empty ? p[i] : std::max(max[i], p[i]);
+        }
+        empty = false;
+    }
+    // Half the one span that takes in every axis, with a margin: a twentieth of the
+    // span on each side, at least a millimetre, and never closer than the closest
+    // zoom-bar view.
+    double halfSpan() const {
+        double span = 0;
+        for (int i = 0; i < N; ++i)
+            span = std::max(span, max[i] - min[i]);
+        return std::max(span / 2 + std::max(span / 20, 1.0), double(ZoomMin));
+    }
+    double centre(int i) const { return (min[i] + max[i]) / 2; }
+};
+
+} // namespace
+
+void TPlotViews::FitAll() {
+    for (int c = 0; c < PlanCharts; ++c) {
+        Extent<2> extent;
+        for (const QCPGraphData& p : *graphs_[c + 4 * Recorded]->data())
+            extent.add({p.key, p.value});
+        if (extent.empty)
+            continue;
+        TPlanChart* plot = planCharts_[c];
+        const double half = extent.halfSpan();
+        plot->xAxis->setRange(extent.centre(0) - half, extent.centre(0) + half);
+        plot->yAxis->setRange(extent.centre(1) - half, extent.centre(1) + half);
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+
+    const int recorded = series3D_[4 * Recorded + Chart3D];
+    Extent<3> extent;
+    for (int i = 0; i < chart3D_->Count(recorded); ++i)
+        extent.add({chart3D_->XValue(recorded, i), chart3D_->YValue(recorded, i),
+                    chart3D_->ZValue(recorded, i)});
+    if (extent.empty)
+        return;
+    const double half = extent.halfSpan();
+    for (T3DChart::Axis axis : {T3DChart::BottomAxis, T3DChart::LeftAxis, T3DChart::DepthAxis}) {
+        chart3D_->SetAxisMax(axis, extent.centre(axis) + half);
+        chart3D_->SetAxisMin(axis, extent.centre(axis) - half);
+    }
+    T3DView view = chart3D_->View();
+    view.zoom = T3DView().zoom;
+    chart3D_->SetView(view);
+}
+
+// ---- end pictures and exploring ----

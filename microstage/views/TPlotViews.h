@@ -15,12 +15,15 @@
 // Plan series keep their points sorted by a (ties in insertion order); 3D series keep
 // insertion order. A point's index is its place in that order.
 
+#include "microstage/views/ViewPicture.h"
+
 #include <QObject>
 #include <array>
 
 class QCustomPlot;
 class QCPGraph;
 class QCPLayer;
+class QImage;
 class QScrollBar;
 class QWidget;
 class T3DChart;
@@ -91,6 +94,23 @@ public:
     // A drag zoom on Chart2/Chart3 shows a part of it without changing it; a double
     // click on the chart or the next move of its zoom bar shows the whole again.
     int ZoomRange(int chart) const;
+
+    // ---- pictures and exploring ----
+    // The chart (1..4) that is in front of the others.
+    int FrontChart() const;
+    // A picture of chart 1..4 as shown, `scale` times as many pixels each way.
+    QImage Picture(int chart, double scale) const;
+    // Writes a picture of chart 1..4; false with a message for the operator in `error`.
+    bool SavePicture(int chart, const QString& path, PictureFormat format, double scale,
+                     QString& error) const;
+    // Sets every view's ranges to take in all of its recorded points with a margin,
+    // beyond -100..100 where they lie; a view without recorded points keeps its
+    // ranges. Both axes of a plan view (all three of the 3D view) get one span, so a
+    // millimetre keeps one scale across them, and the 3D view's zoom returns to its
+    // first value. The zoom bars keep their positions; moving one gives its chart
+    // the bar's range again.
+    void FitAll();
+    // ---- end pictures and exploring ----
 
 public Q_SLOTS:
     void scrlZoomXYChange();

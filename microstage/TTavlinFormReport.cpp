@@ -1,0 +1,170 @@
+// Pictures of the views, the measurement report, the spreadsheet export and
+// "Fit all". The work is done by TResultExport and the views; these handlers
+// only delegate.
+
+#include "microstage/TTavlinForm.h"
+
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/report/IResultHost.h"
+#include "microstage/report/TResultExport.h"
+#include "microstage/views/TPlotViews.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+
+// The window as the exports see it, and the exports themselves. Owned by the
+// window. Also keeps the button strip under the charts wherever the layout
+// puts them.
+class TFormResults : public QObject, public IResultHost {
+public:
+    explicit TFormResults(TTavlinForm* form)
+        : QObject(form)
+        , form_(*form)
+        , export_(*this, form->Prompts()) {}
+
+    TResultExport& Export() { return export_; }
+
+    TPlotViews* Views() const {
+        return form_.findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    const TTextTable& Table(TableKind kind) const override {
+        switch (kind) {
+        case TableKind::Distances:
+            return form_.sgDistance->Table();
+        case TableKind::Angles:
+            return form_.sgAngles->Table();
+        case TableKind::Coordinates:
+            break;
+        }
+        return form_.sgData->Table();
+    }
+    QString ProjectName() const override { return form_.edProjectName->text(); }
+    bool Calibrated() const override { return form_.sbCalibrated->isChecked(); }
+    CalibrationParameters Parameters() const override { return form_.Calibration; }
+    QString Folder() const override { return form_.DataFolder; }
+    QString ViewTitle(int view) const override {
+        static const char* const titles[] = {"X-Y", "X-Z", "Y-Z", "3D"};
+        return view >= 1 && view <= 4 ? QLatin1String(titles[view - 1]) : QString();
+    }
+    QSize ViewSize(int view) const override {
+        const QWidget* chart = Views() ? Views()->Chart(view) : nullptr;
+        return chart ? chart->size() : QSize();
+    }
+    QImage ViewPicture(int view, double scale) const override {
+        return Views() ? Views()->Picture(view, scale) : QImage();
+    }
+    bool SaveViewPicture(int view, const QString& path, PictureFormat format, double scale,
+                         QString& error) override {
+        return Views() && Views()->SavePicture(view, path, format, scale, error);
+    }
+
+    // The strip follows the bottom edge of the charts.
+    void FollowCharts(QWidget* chart) { chart->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+            const QWidget* chart = static_cast<QWidget*>(watched);
+            form_.gbResults->move(chart->x(), chart->geometry().bottom() + 3);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TTavlinForm& form_;
+    TResultExport export_;
+};
+
+namespace {
+
+QAction* MakeAction(QWidget* form, const QString& text, const QKeySequence& shortcut) {
+    auto* action = new QAction(text, form);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    form->addAction(action);
+    return action;
+}
+
+} // namespace
+
+void TTavlinForm::CreateReportControls() {
+    Results = new TFormResults(this);
+
+    actPicture = MakeAction(this, QStringLiteral("Save a picture of this view..."),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    actFitAll = MakeAction(this, QStringLiteral("Fit all"), QKeySequence(Qt::CTRL | Qt::Key_0));
+    actReport = MakeAction(this, QStringLiteral("Measurement report..."),
+                           QKeySequence(Qt::CTRL | Qt::Key_P));
+    actExportCsv = MakeAction(this, QStringLiteral("Export the tables as CSV..."),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    connect(actPicture, &QAction::triggered, this, &TTavlinForm::btnPictureClick);
+    connect(actFitAll, &QAction::triggered, this, &TTavlinForm::btnFitAllClick);
+    connect(actReport, &QAction::triggered, this, &TTavlinForm::btnReportClick);
+    connect(actExportCsv, &QAction::triggered, this, &TTavlinForm::btnExportCsvClick);
+
+    // Only the chart in front can be right-clicked, so "this view" is the front one.
+    if (TPlotViews* views = Results->Views()) {
+        auto* separator = new QAction(this);
+        separator->setSeparator(true);
+        for (int view = 1; view <= 4; ++view) {
+            QWidget* chart = views->Chart(view);
+            chart->addActions({actPicture, actFitAll, separator, actReport, actExportCsv});
+            chart->setContextMenuPolicy(Qt::ActionsContextMenu);
+        }
+    }
+
+    // A strip under the charts, in the free band above the window's bottom edge.
+    gbResults = new QGroupBox(QStringLiteral("Results"), this);
+    gbResults->setObjectName(QStringLiteral("gbResults"));
+    gbResults->setStyleSheet(
+        QStringLiteral("QGroupBox#gbResults { margin: 0px; padding: 0px; border: 1px solid "
+                       "#A0A0A0; } QGroupBox#gbResults::title { subcontrol-origin: border; "
+                       "subcontrol-position: left center; padding-left: 4px; }"));
+    auto* row = new QHBoxLayout(gbResults);
+    row->setContentsMargins(gbResults->fontMetrics().horizontalAdvance(gbResults->title()) + 12, 2,
+                            2, 2);
+    row->setSpacing(2);
+    const auto addButton = [this, row](const QString& caption, QAction* action) {
+        auto* button = new QPushButton(caption, gbResults);
+        button->setAutoDefault(false);
+        button->setFixedHeight(18);
+        button->setToolTip(action->text() + QStringLiteral(" (") +
+                           action->shortcut().toString(QKeySequence::NativeText) + u')');
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        row->addWidget(button);
+        return button;
+    };
+    btnPicture = addButton(QStringLiteral("Picture..."), actPicture);
+    btnReport = addButton(QStringLiteral("Report..."), actReport);
+    btnExportCsv = addButton(QStringLiteral("Export CSV..."), actExportCsv);
+    btnFitAll = addButton(QStringLiteral("Fit all"), actFitAll);
+    gbResults->resize(gbResults->sizeHint().width(), 22);
+    if (TPlotViews* views = Results->Views()) {
+        Results->FollowCharts(views->Chart(1));
+        gbResults->move(views->Chart(1)->x(), views->Chart(1)->geometry().bottom() + 3);
+    }
+}
+
+void TTavlinForm::SaveViewPicture(int view) {
+    Results->Export().SaveViewPicture(view);
+}
+
+void TTavlinForm::btnPictureClick() {
+    if (TPlotViews* views = Results->Views())
+        SaveViewPicture(views->FrontChart());
+}
+
+void TTavlinForm::btnReportClick() {
+    Results->Export().WriteReport();
+}
+
+void TTavlinForm::btnExportCsvClick() {
+    Results->Export().ExportCsv();
+}
+
+void TTavlinForm::btnFitAllClick() {
+    if (TPlotViews* views = Results->Views())
+        views->FitAll();
+}

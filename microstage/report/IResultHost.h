@@ -1,0 +1,34 @@
+#pragma once
+// What the pictures, the report and the spreadsheet export need from the main
+// window: its tables, the project name, the calibration in force, the views and
+// the folder where dialogs start. Tests implement it without a window.
+
+#include "microstage/files/TableFiles.h"
+#include "microstage/stage/Calibration.h"
+#include "microstage/views/ViewPicture.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class TTextTable;
+
+class IResultHost {
+public:
+    virtual ~IResultHost() = default;
+
+    virtual const TTextTable& Table(TableKind kind) const = 0;
+    virtual QString ProjectName() const = 0;
+    // Whether the coordinates are calibrated ("Calibrated" down) or raw.
+    virtual bool Calibrated() const = 0;
+    virtual CalibrationParameters Parameters() const = 0;
+    // Where the file dialogs start: the data folder.
+    virtual QString Folder() const = 0;
+
+    // Views 1..4: X-Y, X-Z, Y-Z, 3D.
+    virtual QString ViewTitle(int view) const = 0;
+    virtual QSize ViewSize(int view) const = 0;
+    virtual QImage ViewPicture(int view, double scale) const = 0;
+    virtual bool SaveViewPicture(int view, const QString& path, PictureFormat format, double scale,
+                                 QString& error) = 0;
+};

@@ -1,0 +1,375 @@
+#include "microstage/report/MeasurementReport.h"
+
+#include "GlobalProcedures/NumberText.h"
+#include "microstage/report/ResultTables.h"
+#include "platform/RegularFile.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QUrl>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr double PageMarginMm = 15;
+constexpr double BodyFontPt = 8.5;
+constexpr double HeaderFontPt = 8;
+// Lengths of the layout (tab stops, images, spacing) are pixels at 96 per inch.
+constexpr double LayoutDpi = 96;
+// Width of a point-number column ("Pt", "Pt 1"), in layout pixels.
+constexpr double PointColumnWidth = 56;
+const QColor HeaderRowColour(0xE4, 0xE4, 0xF0);
+
+QFont ReportFont(double pointSize, bool bold = false) {
+    QFont font;
+    font.setFamilies(
+        {QStringLiteral("DejaVu Sans"), QStringLiteral("Helvetica"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QString ViewUrl(int view) {
+    return QStringLiteral("view%1.png").arg(view + 1);
+}
+
+// What a block of the body is to the pagination.
+enum class Part { Text, Heading, TableHeader, TableRow };
+struct BlockInfo {
+    Part part = Part::Text;
+    int table = -1; // for table header and rows
+};
+
+// Builds the body block by block and records what each block is.
+class Composer {
+public:
+    Composer(QTextDocument& document, double width)
+        : cursor_(&document)
+        , width_(width) {
+        // One change for the whole body, not one per block.
+        cursor_.beginEditBlock();
+    }
+    // Ends the composition; what each block is, in order.
+    std::vector<BlockInfo> finish() {
+        cursor_.endEditBlock();
+        return std::move(blocks);
+    }
+
+    std::vector<BlockInfo> blocks;
+
+    void heading(const QString& text, double pointSize) {
+        QTextBlockFormat format;
+        format.setTopMargin(pointSize);
+        format.setBottomMargin(3);
+        add(text, format, ReportFont(pointSize, true), {Part::Heading});
+    }
+
+    void text(const QString& text) { add(text, {}, ReportFont(BodyFontPt), {Part::Text}); }
+
+    // "Name   value" with the values lined up.
+    void fact(const QString& name, const QString& value) {
+        QTextBlockFormat format;
+        format.setTabPositions({QTextOption::Tab(130, QTextOption::LeftTab)});
+        QTextCharFormat bold;
+        bold.setFont(ReportFont(BodyFontPt, true));
+        newBlock(format, {Part::Text});
+        cursor_.insertText(name, bold);
+        QTextCharFormat plain;
+        plain.setFont(ReportFont(BodyFontPt));
+        cursor_.insertText(u'\t' + value, plain);
+    }
+
+    // A table: narrow point-number columns (their headers begin with "Pt"), the
+    // others sharing the rest; every cell right-aligned at its column's end.
+    void table(int index, const QStringList& headers, const QList<QStringList>& rows) {
+        const int pointColumns =
+            int(std::count_if(headers.begin(), headers.end(),
+                              [](const QString& h) { return h.startsWith(QStringLiteral("Pt")); }));
+        const double valueWidth = (width_ - pointColumns * PointColumnWidth) /
+                                  std::max<qsizetype>(1, headers.size() - pointColumns);
+        QList<QTextOption::Tab> tabs;
+        double right = 0;
+        for (qsizetype c = 0; c < headers.size(); ++c) {
+            right += c < pointColumns ? PointColumnWidth : valueWidth;
+            tabs.append(QTextOption::Tab(right - 6, QTextOption::RightTab));
+        }
+        QTextBlockFormat format;
+        format.setTabPositions(tabs);
+        QTextBlockFormat headerFormat = format;
+        headerFormat.setBackground(HeaderRowColour);
+        add(u'\t' + headers.join(u'\t'), headerFormat, ReportFont(BodyFontPt, true),
+            {Part::TableHeader, index});
+        const QFont font = ReportFont(BodyFontPt);
+        for (const QStringList& row : rows)
+            add(u'\t' + row.join(u'\t'), format, font, {Part::TableRow, index});
+    }
+
+    // The views two by two, each two fifths of the body wide, so that a short
+    // project fits on one page.
+    void views(const std::array<QImage, 4>& images) {
+        QTextBlockFormat format;
+        format.setAlignment(Qt::AlignHCenter);
+        format.setBottomMargin(4);
+        const double width = width_ * 0.4;
+        int placed = 0;
+        for (int view = 0; view < int(images.size()); ++view) {
+            const QImage& image = images[view];
+            if (image.isNull())
+                continue;
+            if (placed % 2 == 0)
+                newBlock(format, {Part::Text});
+            else
+                cursor_.insertText(QStringLiteral("  "));
+            const QSizeF shown = image.deviceIndependentSize();
+            QTextImageFormat picture;
+            picture.setName(ViewUrl(view));
+            picture.setWidth(width);
+            picture.setHeight(shown.width() > 0 ? width * shown.height() / shown.width() : 0);
+            cursor_.insertImage(picture);
+            ++placed;
+        }
+    }
+
+private:
+    void newBlock(const QTextBlockFormat& format, BlockInfo info) {
+        if (blocks.empty())
+            cursor_.setBlockFormat(format);
+        else
+            cursor_.insertBlock(format);
+        blocks.push_back(info);
+    }
+    void add(const QString& text, const QTextBlockFormat& format, const QFont& font,
+             BlockInfo info) {
+        newBlock(format, info);
+        QTextCharFormat chars;
+        chars.setFont(font);
+        cursor_.insertText(text, chars);
+    }
+
+    QTextCursor cursor_;
+    double width_;
+};
+
+// One page: blocks first..last, under the repeated header row of `table` when the
+// page begins inside a table.
+struct Page {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    int table = -1;
+};
+
+std::vector<Page> Paginate(const std::vector<QRectF>& rects, const std::vector<BlockInfo>& blocks,
+                           const std::array<std::size_t, 3>& headers, double height) {
+    std::vector<Page> pages;
+    if (rects.empty())
+        return pages;
+    Page page{0, 0, -1};
+    for (std::size_t i = 1; i < rects.size(); ++i) {
+        // A heading stays with what follows it, a table header with its first row.
+        std::size_t last = i;
+        while (last + 1 < rects.size() &&
+               (blocks[last].part == Part::Heading || blocks[last].part == Part::TableHeader))
+            ++last;
+        const double header = page.table >= 0 ? rects[headers[page.table]].height() : 0;
+        if (rects[last].bottom() - rects[page.first].top() + header > height) {
+            page.last = i - 1;
+            pages.push_back(page);
+            page = Page{i, 0, blocks[i].part == Part::TableRow ? blocks[i].table : -1};
+        }
+    }
+    page.last = rects.size() - 1;
+    pages.push_back(page);
+    return pages;
+}
+
+// Draws blocks first..last (layout coordinates) with the top of `first` at `y`.
+// Each block whole and nothing beside it, so that a PDF's text holds every row
+// once.
+void DrawBlocks(QPainter& painter, const QTextDocument& document, const std::vector<QRectF>& rects,
+                std::size_t first, std::size_t last, double y) {
+    const double shift = y - rects[first].top();
+    for (std::size_t i = first; i <= last; ++i) {
+        const QTextBlock block = document.findBlockByNumber(int(i));
+        const QBrush background = block.blockFormat().background();
+        if (background.style() != Qt::NoBrush)
+            painter.fillRect(rects[i].translated(0, shift), background);
+        block.layout()->draw(&painter, QPointF(0, shift));
+    }
+}
+
+} // namespace
+
+TMeasurementReport::TMeasurementReport(ReportContent content)
+    : content_(std::move(content)) {}
+
+QPageLayout TMeasurementReport::PageLayout(const QPageSize& pageSize) {
+    return QPageLayout(pageSize, QPageLayout::Portrait,
+                       QMarginsF(PageMarginMm, PageMarginMm, PageMarginMm, PageMarginMm),
+                       QPageLayout::Millimeter);
+}
+
+QString TMeasurementReport::HeaderText() const {
+    const QString name = content_.projectName.trimmed();
+    return QStringLiteral("TavlinSoft measurement report") +
+           (name.isEmpty() ? QString() : QStringLiteral(": ") + name);
+}
+
+int TMeasurementReport::Paint(QPagedPaintDevice& device) const {
+    QPainter painter;
+    if (!painter.begin(&device))
+        return 0;
+
+    // Device pixels; the painter's origin is the top left corner inside the margins.
+    const QRectF area(0, 0, device.width(), device.height());
+    const QFont headerFont = ReportFont(HeaderFontPt);
+    const QFontMetricsF headerMetrics(headerFont, &device);
+    const double headerHeight = headerMetrics.height() * 2;
+    const QRectF body(0, headerHeight, area.width(), area.height() - 2 * headerHeight);
+    // The layout works in pixels at 96 per inch, scaled to the device when drawn.
+    const double scale = device.logicalDpiX() / LayoutDpi;
+    const double layoutWidth = body.width() / scale;
+
+    // Text measured at 96 pixels per inch whatever the screen, so that a report
+    // has the same pages on every machine.
+    QImage metrics(1, 1, QImage::Format_RGB32);
+    metrics.setDotsPerMeterX(qRound(LayoutDpi / 0.0254));
+    metrics.setDotsPerMeterY(qRound(LayoutDpi / 0.0254));
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&metrics);
+    document.setUndoRedoEnabled(false);
+    document.setDocumentMargin(0);
+    document.setDefaultFont(ReportFont(BodyFontPt));
+    for (int view = 0; view < int(content_.views.size()); ++view) {
+        if (!content_.views[view].isNull())
+            document.addResource(QTextDocument::ImageResource, QUrl(ViewUrl(view)),
+                                 QVariant(content_.views[view]));
+    }
+
+    Composer compose(document, layoutWidth);
+    compose.heading(QStringLiteral("Measurement report"), 14);
+    compose.fact(QStringLiteral("Project"), content_.projectName.trimmed().isEmpty()
+                                                ? QStringLiteral("(no name)")
+                                                : content_.projectName);
+    compose.fact(QStringLiteral("Date and time"),
+                 content_.madeAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    compose.fact(QStringLiteral("Coordinates"),
+                 content_.calibrated ? QStringLiteral("Calibrated (the parameters below applied)")
+                                     : QStringLiteral("Raw (the parameters below not applied)"));
+    compose.heading(QStringLiteral("Calibration parameters in force"), 10);
+    const CalibrationParameters& p = content_.parameters;
+    const std::pair<const char*, float> parameters[] = {
+        {"alpha x", p.AlphaX},           {"alpha y", p.AlphaY},
+        {"alpha z", p.AlphaZ},           {"theta x (degrees)", p.ThetaX},
+        {"theta y (degrees)", p.ThetaY}, {"theta z (degrees)", p.ThetaZ}};
+    for (const auto& [name, value] : parameters)
+        compose.fact(QLatin1String(name), NumberText::formatSetupReal(value));
+    if (std::any_of(content_.views.begin(), content_.views.end(),
+                    [](const QImage& image) { return !image.isNull(); })) {
+        compose.heading(QStringLiteral("Views"), 10);
+        compose.views(content_.views);
+    }
+    for (std::size_t t = 0; t < content_.tables.size(); ++t) {
+        const TableKind kind = AllTableKinds[t];
+        compose.heading(ResultTables::Title(kind), 10);
+        const QList<QStringList> rows =
+            content_.tables[t] ? ResultTables::Rows(*content_.tables[t]) : QList<QStringList>();
+        if (rows.isEmpty())
+            compose.text(QStringLiteral("No entries."));
+        else
+            compose.table(int(t), ResultTables::Headers(kind), rows);
+    }
+
+    const std::vector<BlockInfo> blocks = compose.finish();
+    document.setTextWidth(layoutWidth);
+    QAbstractTextDocumentLayout& layout = *document.documentLayout();
+    std::vector<QRectF> rects;
+    rects.reserve(blocks.size());
+    std::array<std::size_t, 3> headers{};
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const BlockInfo& info = blocks[rects.size()];
+        if (info.part == Part::TableHeader)
+            headers[info.table] = rects.size();
+        rects.push_back(layout.blockBoundingRect(block));
+    }
+    const std::vector<Page> pages = Paginate(rects, blocks, headers, body.height() / scale);
+
+    const int count = int(pages.size());
+    const QString header = HeaderText();
+    const QString madeAt = content_.madeAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    for (int n = 0; n < count; ++n) {
+        if (n > 0 && !device.newPage()) {
+            painter.end();
+            return 0;
+        }
+        painter.setFont(headerFont);
+        painter.setPen(Qt::black);
+        const QRectF headerLine(0, 0, area.width(), headerMetrics.height());
+        const double madeAtWidth = headerMetrics.horizontalAdvance(madeAt) + headerMetrics.height();
+        painter.drawText(headerLine, Qt::AlignRight | Qt::AlignVCenter, madeAt);
+        painter.drawText(
+            headerLine, Qt::AlignLeft | Qt::AlignVCenter,
+            headerMetrics.elidedText(header, Qt::ElideRight, area.width() - madeAtWidth));
+        const double rule = headerMetrics.height() * 1.3;
+        painter.drawLine(QPointF(0, rule), QPointF(area.width(), rule));
+        painter.drawText(
+            QRectF(0, area.height() - headerMetrics.height(), area.width(), headerMetrics.height()),
+            Qt::AlignHCenter | Qt::AlignVCenter,
+            QStringLiteral("Page %1 of %2").arg(n + 1).arg(count));
+
+        painter.save();
+        painter.translate(body.topLeft());
+        painter.scale(scale, scale);
+        const Page& page = pages[n];
+        double y = 0;
+        if (page.table >= 0) {
+            const std::size_t header = headers[page.table];
+            DrawBlocks(painter, document, rects, header, header, 0);
+            y = rects[header].height();
+        }
+        DrawBlocks(painter, document, rects, page.first, page.last, y);
+        painter.restore();
+    }
+    return painter.end() ? count : 0;
+}
+
+int TMeasurementReport::WritePdf(const QString& path, const QPageSize& pageSize,
+                                 QString& error) const {
+    const auto failed = [&error, &path](const QString& reason) {
+        error = QStringLiteral("The report could not be written to %1: %2.\rChoose a folder "
+                               "where you may write files, with room for it.")
+                    .arg(QDir::toNativeSeparators(path), reason);
+        return 0;
+    };
+    if (!platform::mayReplace(path))
+        return failed(platform::notRegularReason());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString());
+    int pages = 0;
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(HeaderText());
+        writer.setCreator(QStringLiteral("TavlinSoft"));
+        writer.setPageLayout(PageLayout(pageSize));
+        pages = Paint(writer);
+    }
+    if (pages == 0) {
+        file.cancelWriting();
+        return failed(QStringLiteral("the pages could not be drawn"));
+    }
+    if (!file.flush() || !file.commit())
+        return failed(file.errorString());
+    return pages;
+}

@@ -1,0 +1,198 @@
+#include "microstage/report/TResultExport.h"
+
+#include "microstage/files/ProjectFile.h"
+#include "microstage/files/TextFileCodec.h"
+#include "microstage/report/IResultHost.h"
+#include "microstage/report/MeasurementReport.h"
+#include "platform/Prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPageSize>
+#include <QPrinter>
+#include <cmath>
+
+namespace {
+
+const QString CsvTitle = QStringLiteral("Export the tables as CSV");
+
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QString FileName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+TResultExport::TResultExport(IResultHost& host, platform::IPrompts& prompts)
+    : host_(host)
+    , prompts_(prompts) {}
+
+QString TResultExport::PictureFilter() {
+    return QStringLiteral("PNG picture|*.png|SVG drawing|*.svg|PDF document|*.pdf");
+}
+
+QString TResultExport::ReportFilter() {
+    return QStringLiteral("PDF report, A4 pages|*.pdf|PDF report, Letter pages|*.pdf");
+}
+
+QString TResultExport::CsvFilter() {
+    return QStringLiteral("CSV, comma separated, decimal point|*.csv|"
+                          "CSV, semicolon separated, decimal comma|*.csv|"
+                          "CSV, semicolon separated, decimal point|*.csv");
+}
+
+CsvExport::Format TResultExport::CsvFormat(int filterIndex) {
+    switch (filterIndex) {
+    case 1:
+        return {u';', u','};
+    case 2:
+        return {u';', u'.'};
+    default:
+        return {u',', u'.'};
+    }
+}
+
+QString TResultExport::StartFile(const QString& tail) const {
+    const QString folder = host_.Folder();
+    const QString name = host_.ProjectName();
+    if (name.trimmed().isEmpty() || ProjectFile::NameProblem(name))
+        return folder;
+    return folder + u'/' + name + tail;
+}
+
+bool TResultExport::SaveViewPicture(int view) {
+    const QString title = host_.ViewTitle(view);
+    const auto choice =
+        prompts_.chooseSaveFileAndFilter(QStringLiteral("Save a picture of the %1 view").arg(title),
+                                         StartFile(u' ' + title), PictureFilter(), 0);
+    if (!choice)
+        return false;
+    constexpr PictureFormat ByFilter[] = {PictureFormat::Png, PictureFormat::Svg,
+                                          PictureFormat::Pdf};
+    const PictureFormat format = ViewPicture::FormatOf(choice->fileName)
+                                     .value_or(ByFilter[qBound(0, choice->filterIndex, 2)]);
+    const QString path = ViewPicture::WithSuffix(choice->fileName, format);
+
+    double scale = 1;
+    if (format == PictureFormat::Png) {
+        const QSize shown = host_.ViewSize(view);
+        QStringList sizes;
+        for (double s : PictureScales) {
+            const QSize pixels = ViewPicture::PixelSize(shown, s);
+            sizes.append(QStringLiteral("%1 x %2 pixels%3")
+                             .arg(pixels.width())
+                             .arg(pixels.height())
+                             .arg(s == 1 ? QStringLiteral(" (as shown)") : QString()));
+        }
+        const auto chosen = prompts_.chooseItem(
+            QStringLiteral("Picture size"),
+            QStringLiteral("Size of the picture of the %1 view:").arg(title), sizes, 0);
+        if (!chosen)
+            return false;
+        scale = PictureScales[qBound(0, *chosen, int(std::size(PictureScales)) - 1)];
+    }
+
+    QString error;
+    if (host_.SaveViewPicture(view, path, format, scale, error))
+        return true;
+    prompts_.showError(error);
+    return false;
+}
+
+ReportContent TResultExport::Content() const {
+    ReportContent content;
+    content.projectName = host_.ProjectName();
+    content.madeAt = QDateTime::currentDateTime();
+    content.calibrated = host_.Calibrated();
+    content.parameters = host_.Parameters();
+    for (std::size_t t = 0; t < content.tables.size(); ++t)
+        content.tables[t] = &host_.Table(AllTableKinds[t]);
+    for (int view = 1; view <= int(content.views.size()); ++view)
+        content.views[view - 1] = host_.ViewPicture(view, ReportViewScale);
+    return content;
+}
+
+bool TResultExport::WriteReport() {
+    // Letter where the system's measurement system is the US one, A4 elsewhere.
+    const int letter = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? 1 : 0;
+    const auto choice =
+        prompts_.chooseSaveFileAndFilter(QStringLiteral("Save the measurement report"),
+                                         StartFile(QStringLiteral(".pdf")), ReportFilter(), letter);
+    if (!choice)
+        return false;
+    const QString path = ViewPicture::WithSuffix(choice->fileName, PictureFormat::Pdf);
+    const QPageSize pageSize(choice->filterIndex == 1 ? QPageSize::Letter : QPageSize::A4);
+
+    const TMeasurementReport report(Content());
+    QString error;
+    if (report.WritePdf(path, pageSize, error) == 0) {
+        prompts_.showError(error);
+        return false;
+    }
+    if (prompts_.askYesNo(
+            platform::DialogKind::Confirmation,
+            QStringLiteral("The report has been written to %1.\rPrint it now?").arg(Native(path))))
+        Print(report, pageSize);
+    return true;
+}
+
+void TResultExport::Print(const TMeasurementReport& report, const QPageSize& pageSize) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(report.HeaderText());
+    printer.setPageLayout(TMeasurementReport::PageLayout(pageSize));
+    if (!prompts_.choosePrinter(printer))
+        return;
+    if (report.Paint(printer) == 0 || printer.printerState() == QPrinter::Error) {
+        const QString name = printer.outputFileName().isEmpty() ? printer.printerName()
+                                                                : Native(printer.outputFileName());
+        prompts_.showError(QStringLiteral("The report could not be printed on %1.\rCheck that the "
+                                          "printer is ready, or print the PDF file instead.")
+                               .arg(name));
+    }
+}
+
+bool TResultExport::Write(const QString& path, const QStringList& lines) {
+    QString error;
+    if (TextFileCodec::WriteLines(path, lines, error))
+        return true;
+    prompts_.showError(error);
+    return false;
+}
+
+bool TResultExport::ExportCsv() {
+    // The semicolon and the decimal comma where the system writes numbers so.
+    const int comma = QLocale::system().decimalPoint() == QStringLiteral(",") ? 1 : 0;
+    const auto choice = prompts_.chooseSaveFileAndFilter(
+        CsvTitle, StartFile(QStringLiteral(".csv")), CsvFilter(), comma);
+    if (!choice)
+        return false;
+    const QString path = CsvExport::WithSuffix(choice->fileName);
+    const auto layout = prompts_.chooseItem(
+        CsvTitle, QStringLiteral("Write the three tables"),
+        {QStringLiteral("into this one file, one section per table"),
+         QStringLiteral("into one file per table: %1, %2, %3")
+             .arg(FileName(CsvExport::TableFilePath(path, TableKind::Coordinates)),
+                  FileName(CsvExport::TableFilePath(path, TableKind::Distances)),
+                  FileName(CsvExport::TableFilePath(path, TableKind::Angles)))},
+        0);
+    if (!layout)
+        return false;
+    const CsvExport::Format format = CsvFormat(choice->filterIndex);
+    if (*layout == 0) {
+        return Write(path, CsvExport::ProjectLines(host_.ProjectName(),
+                                                   {&host_.Table(TableKind::Coordinates),
+                                                    &host_.Table(TableKind::Distances),
+                                                    &host_.Table(TableKind::Angles)},
+                                                   format));
+    }
+    for (const TableKind kind : AllTableKinds) {
+        if (!Write(CsvExport::TableFilePath(path, kind),
+                   CsvExport::TableLines(kind, host_.Table(kind), format)))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,176 @@
+// The results strip, the charts' context menus and the shortcuts of the main
+// window: a picture of the view in front, the report and the spreadsheet export
+// of what the window holds, and "Fit all" making a far point pickable.
+
+#include "report/ReadBack.h"
+#include "window/WindowFixture.h"
+
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/views/TPlanChart.h"
+#include "microstage/views/TPlotViews.h"
+
+#include <QAction>
+#include <QImage>
+#include <QShortcut>
+#include <QTest>
+
+class TestResultsWindow : public QObject {
+    Q_OBJECT
+private:
+    WindowFixture f_;
+
+    TTavlinForm& form() { return *f_.form; }
+    TPlotViews* views() {
+        return form().findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    void record(float x, float y, float z) {
+        form().PlotMeasuredPoint(x, y, z);
+        form().RecordPoint(form().PointCounter, x, y, z);
+    }
+
+private Q_SLOTS:
+    void init() { f_.start(); }
+    void cleanup() { f_.form.reset(); }
+
+    void stripInFreeSpace();
+    void shortcutsAreUnique();
+    void contextMenus();
+    void pictureOfFrontView();
+    void reportAndSpreadsheet();
+    void fitAllMakesFarPointPickable();
+};
+
+void TestResultsWindow::stripInFreeSpace() {
+    QWidget* strip = form().gbResults;
+    QVERIFY(strip->isVisibleTo(&form()));
+    QVERIFY2(form().rect().contains(strip->geometry()), "inside the window");
+    QCOMPARE(strip->y(), views()->Chart(1)->geometry().bottom() + 3);
+    for (QWidget* other : form().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other == strip || !other->isVisibleTo(&form()))
+            continue;
+        QVERIFY2(!other->geometry().intersects(strip->geometry()),
+                 qPrintable(other->objectName() + " " + other->metaObject()->className()));
+    }
+    for (QPushButton* button :
+         {form().btnPicture, form().btnReport, form().btnExportCsv, form().btnFitAll}) {
+        QVERIFY(strip->rect().contains(button->geometry()));
+        QVERIFY(button->width() >= button->fontMetrics().horizontalAdvance(button->text()));
+    }
+}
+
+void TestResultsWindow::shortcutsAreUnique() {
+    QCOMPARE(form().actPicture->shortcut(), QKeySequence("Ctrl+Shift+S"));
+    QCOMPARE(form().actReport->shortcut(), QKeySequence("Ctrl+P"));
+    QCOMPARE(form().actExportCsv->shortcut(), QKeySequence("Ctrl+Shift+E"));
+    QCOMPARE(form().actFitAll->shortcut(), QKeySequence("Ctrl+0"));
+    // Every shortcut of the window, however it was given, is given once.
+    QHash<QString, int> uses;
+    for (const QAction* action : form().findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts())
+            ++uses[key.toString()];
+    }
+    for (const QShortcut* shortcut : form().findChildren<QShortcut*>()) {
+        for (const QKeySequence& key : shortcut->keys())
+            ++uses[key.toString()];
+    }
+    for (const QAbstractButton* button : form().findChildren<QAbstractButton*>()) {
+        if (!button->shortcut().isEmpty())
+            ++uses[button->shortcut().toString()];
+    }
+    for (auto it = uses.cbegin(); it != uses.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key()));
+}
+
+void TestResultsWindow::contextMenus() {
+    for (int view = 1; view <= 4; ++view) {
+        QWidget* chart = views()->Chart(view);
+        QCOMPARE(chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+        const QList<QAction*> actions = chart->actions();
+        for (QAction* action :
+             {form().actPicture, form().actFitAll, form().actReport, form().actExportCsv})
+            QVERIFY(actions.contains(action));
+    }
+}
+
+void TestResultsWindow::pictureOfFrontView() {
+    form().sb3DView->click();
+    QCOMPARE(views()->FrontChart(), 4);
+    f_.prompts.pushFile(f_.folder + "/front");
+    f_.prompts.pushFilter(1); // SVG
+    form().actPicture->trigger();
+    QVERIFY2(f_.prompts.errors().isEmpty(), qPrintable(f_.prompts.errors().join('\n')));
+    QCOMPARE(f_.prompts.calls().first().title, QString("Save a picture of the 3D view"));
+    QVERIFY(QFile(f_.folder + "/front.svg").size() > 1000);
+
+    form().sbXZView->click();
+    f_.prompts.clear();
+    f_.prompts.pushFile(f_.folder + "/xz.PNG");
+    f_.prompts.pushItem(1); // twice the size shown
+    form().btnPicture->click();
+    QCOMPARE(
+        f_.prompts.calls().last().items.value(1),
+        QString("%1 x %2 pixels").arg(views()->ChartWidth() * 2).arg(views()->ChartHeight() * 2));
+    QCOMPARE(QImage(f_.folder + "/xz.PNG").size(), views()->Chart(2)->size() * 2);
+}
+
+void TestResultsWindow::reportAndSpreadsheet() {
+    form().edProjectName->setText("Bracket");
+    record(1, 2, 3);
+    record(149.4f, 10, -119.6f);
+
+    f_.prompts.pushFile(f_.folder + "/Data/day.pdf");
+    form().btnReport->click();
+    QVERIFY2(f_.prompts.errors().isEmpty(), qPrintable(f_.prompts.errors().join('\n')));
+    QCOMPARE(f_.prompts.calls().first().folder, f_.folder + "/Data/Bracket.pdf");
+    QString error;
+    const auto text = ReadBack::Text(f_.folder + "/Data/day.pdf", error);
+    QVERIFY2(text, qPrintable(error));
+    const QStringList lines = ReadBack::NormalisedLines(*text);
+    QVERIFY(lines.contains("2 149.400 10.000 -119.600"));
+    QVERIFY(lines.contains("Coordinates Calibrated (the parameters below applied)"));
+
+    f_.prompts.clear();
+    f_.prompts.pushFile(f_.folder + "/Data/day");
+    f_.prompts.pushFilter(0);
+    f_.prompts.pushItem(0);
+    form().btnExportCsv->click();
+    QFile csv(f_.folder + "/Data/day.csv");
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll(), QByteArray("Project,Bracket\r\n"
+                                       "\r\n"
+                                       "Measured Coordinates (mm)\r\n"
+                                       "Pt,X value (mm),Y value (mm),Z value (mm)\r\n"
+                                       "1,1.000,2.000,3.000\r\n"
+                                       "2,149.400,10.000,-119.600\r\n"
+                                       "\r\n"
+                                       "Inferred Distances (mm)\r\n"
+                                       "Pt 1,Pt 2,delta X (mm),delta Y (mm),delta Z (mm),"
+                                       "delta R (mm)\r\n"
+                                       "\r\n"
+                                       "Inferred Angles (degrees)\r\n"
+                                       "Pt 1,Pt 2,Pt 3,theta3D (degrees),thetaXY (degrees),"
+                                       "thetaXZ (degrees),thetaYZ (degrees)\r\n"));
+}
+
+void TestResultsWindow::fitAllMakesFarPointPickable() {
+    record(0, 0, 0);
+    record(149.4f, 10, -119.6f);
+    auto* chart = static_cast<TPlanChart*>(views()->Chart(1));
+    const auto clickFarPoint = [chart] {
+        chart->replot();
+        QTest::mouseClick(
+            chart, Qt::LeftButton, {},
+            QPoint(int(chart->xAxis->coordToPixel(149.4)), int(chart->yAxis->coordToPixel(10))));
+    };
+    form().sgData->SetRow(1);
+    clickFarPoint();
+    QCOMPARE(form().sgData->Row(), 1);
+
+    form().actFitAll->trigger();
+    QVERIFY(chart->xAxis->range().contains(149.4));
+    clickFarPoint();
+    QCOMPARE(form().sgData->Row(), 2);
+}
+
+QTEST_MAIN(TestResultsWindow)
+#include "tst_results_window.moc"
