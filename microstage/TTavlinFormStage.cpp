@@ -5,6 +5,7 @@
 
 #include "GlobalProcedures/NumberText.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/desktop/WindowLook.h"
 #include "microstage/stage/CalibrationFields.h"
 #include "microstage/stage/LiveReading.h"
 #include "microstage/stage/MotionCommands.h"
@@ -155,10 +156,8 @@ void TTavlinForm::ShowReadouts(const StageReading& reading) {
 }
 
 void TTavlinForm::BlinkOnLine() {
-    QPalette palette = sbOnLine->palette();
-    const bool navy = palette.color(QPalette::ButtonText) == Navy;
-    palette.setColor(QPalette::ButtonText, navy ? Red : Navy);
-    sbOnLine->setPalette(palette);
+    const bool navy = sbOnLine->palette().color(QPalette::Active, QPalette::ButtonText) == Navy;
+    WindowLook::SetTextColour(sbOnLine, QPalette::ButtonText, navy ? Red : Navy);
 }
 
 void TTavlinForm::USBSuccess() {

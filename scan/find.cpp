@@ -54,6 +54,8 @@ TForm1::TForm1(ISio& Sio, IScanPrompts& Prompts, QWidget* parent)
 
     ProgressBar2 = makeProgressBar(this, QRect(88, 32, 241, 17), MaxTicks);
     ProgressBar1 = makeProgressBar(this, QRect(8, 56, 329, 17), LastPortNo);
+    ProgressBar2->setAccessibleName(QStringLiteral("Wait for a reply"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Ports tried"));
 
     SerialIn = new QPushButton(QStringLiteral("SerialIN"), this);
     SerialIn->setGeometry(288, 0, 57, 25);
@@ -67,6 +69,7 @@ TForm1::TForm1(ISio& Sio, IScanPrompts& Prompts, QWidget* parent)
     MemoMain->setFrameShape(QFrame::NoFrame);
     MemoMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMain->setFocusPolicy(Qt::ClickFocus);
+    MemoMain->setAccessibleName(QStringLiteral("Scan log"));
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);

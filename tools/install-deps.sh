@@ -8,8 +8,12 @@ packages=(
     libeigen3-dev                     # least-squares calibration (Levenberg-Marquardt)
     clang libclang-rt-14-dev          # sanitizers and libFuzzer for the test build
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
+    qt6-svg-dev                       # the logo, drawn with QSvgRenderer
+    qt6-base-private-dev              # tests: the title Qt gives the window system
     libqcustomplot-dev libsimpleini-dev
     fonts-dejavu-core                 # a sans-serif font for offscreen rendering
+    desktop-file-utils appstream      # tests: menu entries and metainfo validated
+    dpkg-dev file                     # the package's dependencies (dpkg-shlibdeps)
 )
 
 missing=()

@@ -51,6 +51,7 @@ private:
     TChartFrameStyle frame_;
     bool dragZoom_ = false;
     QCPLayer* markerLayer_ = nullptr;
+    QCPLayerable* panel_ = nullptr; // the panel picture beneath everything
     QList<QCPGraph*> clickable_;
     QPoint pressPos_;
 };
