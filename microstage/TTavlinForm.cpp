@@ -4,11 +4,14 @@
 
 #include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/link/TLinkStatusLine.h"
+#include "microstage/desktop/TLogoImage.h"
+#include "microstage/desktop/WindowLook.h"
 #include "microstage/stage/MaintenancePassword.h"
 #include "platform/Prompts.h"
 #include "platform/SetupDirectory.h"
 #include "platform/Sounds.h"
 #include "platform/SpeedButtonGroup.h"
+#include "platform/TSpeedButton.h"
 #include "platform/Timers.h"
 
 #include <QCloseEvent>
@@ -28,6 +31,12 @@ namespace {
 
 constexpr int ClientWidth = 968;
 constexpr int ClientHeight = 695;
+// The window's widths for the logo double-click were outer widths (981 and
+// 1225 pixels) on a frame 13 pixels wide. What must be seen is the client
+// area, whatever frame the window manager draws: the normal layout, or the
+// maintenance column (which ends at 1209) as well.
+constexpr int DesignFrameWidth = 981 - ClientWidth;
+constexpr int WideClientWidth = 1225 - DesignFrameWidth;
 
 const QColor Cream(0xFF, 0xFB, 0xF0);
 const QColor Silver(0xC0, 0xC0, 0xC0);
@@ -57,9 +66,8 @@ QPushButton* makeButton(QWidget* parent, const QString& caption, const QRect& pl
 // A speed button: a checkable tool button.
 QToolButton* makeSpeedButton(QWidget* parent, const QString& caption, const QRect& place,
                              bool down = false) {
-    auto* button = new QToolButton(parent);
+    auto* button = new platform::TSpeedButton(parent);
     button->setText(caption);
-    button->setCheckable(true);
     button->setChecked(down);
     button->setGeometry(place);
     return button;
@@ -108,6 +116,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
     CreateCalibrateControls();
     CreateFeatureControls();
     CreateReportControls();
+    CreateDesktopAccess();
 
     FormCreate();
     CreateLinkControls();
@@ -138,7 +147,7 @@ void TTavlinForm::CreateWindowControls() {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Cream);
     for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        palette.setColor(role, FontColour);
+        WindowLook::SetTextColour(palette, role, FontColour);
     setPalette(palette);
     setAutoFillBackground(true);
 
@@ -160,9 +169,7 @@ void TTavlinForm::CreateWindowControls() {
 
     gbMode = makeGroup(this, QStringLiteral("Mode"), {618, 2, 343, 51});
     sbOnLine = makeSpeedButton(gbMode, QStringLiteral("On Line"), {8, 18, 100, 25});
-    QPalette onLinePalette = sbOnLine->palette();
-    onLinePalette.setColor(QPalette::ButtonText, Red);
-    sbOnLine->setPalette(onLinePalette);
+    WindowLook::SetTextColour(sbOnLine, QPalette::ButtonText, Red);
     sbMeasure = makeSpeedButton(gbMode, QStringLiteral("Measure Point"), {112, 18, 110, 25}, true);
     btnGoToPosition = makeButton(gbMode, QStringLiteral("Go To Position"), {228, 18, 107, 25});
     btnGoToPosition->setEnabled(false);
@@ -205,10 +212,8 @@ void TTavlinForm::CreateWindowControls() {
     pnLogo->setGeometry(733, 58, 116, 110);
     pnLogo->setFrameStyle(QFrame::Panel | QFrame::Raised);
     setBackground(pnLogo, Red);
-    Image1 = new QLabel(pnLogo);
+    Image1 = new TLogoImage(TLogoImage::ResourcePath(), pnLogo);
     Image1->setGeometry(4, 4, 108, 102);
-    Image1->setScaledContents(true);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/microstage/logo.svg")));
     Image1->installEventFilter(this);
 
     gbOperation = makeGroup(this, QStringLiteral("Operation"), {855, 55, 106, 114});
@@ -412,12 +417,10 @@ void TTavlinForm::tShutdownTimer() {
 }
 
 void TTavlinForm::Image1DblClick() {
-    // Widths are outer widths, frame included, as the operator sees them.
-    const int frame = frameGeometry().width() - width();
-    if (frameGeometry().width() <= 1000) {
-        setFixedWidth(1225 - frame);
+    if (width() < WideClientWidth) {
+        setFixedWidth(WideClientWidth);
     } else {
-        setFixedWidth(981 - frame);
+        setFixedWidth(ClientWidth);
         // Back to normal work: readings calibrated again.
         sbCalibrated->setChecked(true);
     }

@@ -99,7 +99,7 @@ public:
     platform::TSpeedButtonGroup* JoystickButtons = nullptr;
 
     QFrame* pnLogo = nullptr;
-    QLabel* Image1 = nullptr;
+    QLabel* Image1 = nullptr; // the logo picture (a TLogoImage)
 
     QGroupBox* gbOperation = nullptr;
     QToolButton* sbDistance = nullptr;
@@ -232,6 +232,13 @@ public:
     TStringGrid* sgAngles = nullptr;
     class TMeasurement* Measure = nullptr;
     // ---- end measure ----
+
+    // ---- desktop ----
+    // Shortcuts, accessible names and the reading kind in words (calibrated
+    // or raw), for keyboard and screen-reader use.
+    void CreateDesktopAccess();
+    void ShowReadingKind();
+    // ---- end desktop ----
 
     // ---- files ----
     void CreateFileControls();

@@ -11,13 +11,15 @@
 #include "microstage/measure/TableRules.h"
 #include "microstage/views/TPlotViews.h"
 #include "platform/SpeedButtonGroup.h"
+#include "platform/TSpeedButton.h"
 
 #include <QPushButton>
 #include <QToolButton>
 
 void TTavlinForm::CreateFeatureControls() {
     // Where the (always hidden) "Go To Position" button of the Mode group lies.
-    sbFit = new QToolButton(gbMode);
+    // A speed button: a screen reader's "toggle" is a click, as for the others.
+    sbFit = new platform::TSpeedButton(gbMode);
     sbFit->setObjectName(QStringLiteral("sbFit"));
     sbFit->setText(QStringLiteral("Fit"));
     sbFit->setCheckable(true);

@@ -7,6 +7,7 @@
 #include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/measure/TMeasurement.h"
+#include "microstage/desktop/WindowLook.h"
 #include "microstage/stage/CalibrationFields.h"
 #include "microstage/stage/LiveReading.h"
 #include "microstage/stage/MotionCommands.h"
@@ -167,10 +168,8 @@ void TTavlinForm::ShowReadouts(const StageReading& reading) {
 }
 
 void TTavlinForm::BlinkOnLine() {
-    QPalette palette = sbOnLine->palette();
-    const bool navy = palette.color(QPalette::ButtonText) == Navy;
-    palette.setColor(QPalette::ButtonText, navy ? Red : Navy);
-    sbOnLine->setPalette(palette);
+    const bool navy = sbOnLine->palette().color(QPalette::Active, QPalette::ButtonText) == Navy;
+    WindowLook::SetTextColour(sbOnLine, QPalette::ButtonText, navy ? Red : Navy);
 }
 
 void TTavlinForm::USBSuccess() {

@@ -1,6 +1,9 @@
 // The measuring program: one main window, run until it closes.
 
 #include "microstage/TTavlinForm.h"
+#include "microstage/desktop/ProgramIdentity.h"
+#include "platform/ProgramOptions.h"
+#include "platform/StartFolder.h"
 #include "platform/TQtPrompts.h"
 #include "platform/TQtSounds.h"
 
@@ -8,11 +11,28 @@
 #include <QDir>
 
 int main(int argc, char* argv[]) {
+    SetMicrostageIdentity();
+
+    platform::TProgramOptions options(
+        QStringLiteral("Measuring program for the motorised three-axis microscope stage.\n"
+                       "The data folder is Data/ in the folder the program is started in; with "
+                       "--from-menu it is Data/ in ") +
+        platform::menuStartFolder() + u'.');
+    const QCommandLineOption fromMenu(
+        QStringLiteral("from-menu"),
+        QStringLiteral("Started from the desktop menu: keep the data in the per-user folder "
+                       "instead of the start folder."));
+    options.parser().addOption(fromMenu);
+    options.answerInfoOptions(argc, argv);
+
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("TavlinSoft"));
-    QApplication::setApplicationName(QStringLiteral("TavlinSoft"));
+    options.process(app);
 
     platform::TQtPrompts prompts(nullptr);
+    QString folderError;
+    if (options.parser().isSet(fromMenu) && !platform::enterMenuStartFolder(&folderError))
+        prompts.showError(folderError);
+
     // A site's own sounds in the data folder take precedence over ours.
     platform::TQtSounds sounds(QDir::currentPath() + QStringLiteral("/Data"));
     TTavlinForm form(prompts, sounds);

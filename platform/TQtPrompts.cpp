@@ -1,5 +1,7 @@
 #include "platform/TQtPrompts.h"
 
+#include "platform/ApplicationTitle.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -94,13 +96,13 @@ Answer TQtPrompts::askYesNoCancel(DialogKind kind, const QString& text) {
 }
 
 void TQtPrompts::showMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), boxText(text),
-                    QMessageBox::Ok, parent_);
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), boxText(text), QMessageBox::Ok,
+                    parent_);
     box.exec();
 }
 
 void TQtPrompts::showError(const QString& text) {
-    QMessageBox::critical(parent_, QGuiApplication::applicationDisplayName(), boxText(text));
+    QMessageBox::critical(parent_, applicationTitle(), boxText(text));
 }
 
 std::optional<QString> TQtPrompts::chooseOpenFile(const QString& title, const QString& folder,

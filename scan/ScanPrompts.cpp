@@ -1,6 +1,7 @@
 #include "scan/ScanPrompts.h"
 
-#include <QGuiApplication>
+#include "platform/ApplicationTitle.h"
+
 #include <QMessageBox>
 
 void TQtScanPrompts::messageBox(const QString& Text, const QString& Caption) {
@@ -9,5 +10,5 @@ void TQtScanPrompts::messageBox(const QString& Text, const QString& Caption) {
 }
 
 void TQtScanPrompts::showError(const QString& Text) {
-    QMessageBox::critical(parent_.data(), QGuiApplication::applicationDisplayName(), Text);
+    QMessageBox::critical(parent_.data(), platform::applicationTitle(), Text);
 }

@@ -58,6 +58,8 @@ TForm1::TForm1(ISio& Sio, IScanPrompts& Prompts, QWidget* parent)
 
     ProgressBar2 = makeProgressBar(this, QRect(88, 32, 241, 17), MaxTicks);
     ProgressBar1 = makeProgressBar(this, QRect(8, 56, 329, 17), LastPortNo);
+    ProgressBar2->setAccessibleName(QStringLiteral("Wait for a reply"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Ports tried"));
 
     SerialIn = new QPushButton(QStringLiteral("SerialIN"), this);
     SerialIn->setGeometry(288, 0, 57, 25);

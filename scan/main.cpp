@@ -1,3 +1,5 @@
+#include "platform/ProgramOptions.h"
+#include "scan/ScanIdentity.h"
 #include "scan/ScanPrompts.h"
 #include "scan/find.h"
 #include "scan/wsc.h"
@@ -5,10 +7,15 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    SetScanIdentity();
+
+    platform::TProgramOptions options(QStringLiteral(
+        "Port locator of the microscope stage: tries COM2 to COM50 for the stage controller "
+        "and writes the port found into the setup file."));
+    options.answerInfoOptions(argc, argv);
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("scan"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Automatic Tavlin Hardware Locator"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.54"));
+    options.process(app);
 
     TQtSio sio;
     TQtScanPrompts prompts;

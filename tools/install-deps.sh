@@ -8,11 +8,14 @@ packages=(
     libeigen3-dev                     # least-squares calibration (Levenberg-Marquardt)
     clang libclang-rt-14-dev          # sanitizers and libFuzzer for the test build
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
-    qt6-svg-dev                       # pictures of the views as SVG
+    qt6-svg-dev                       # the logo (QSvgRenderer) and SVG pictures of the views
+    qt6-base-private-dev              # tests: the title Qt gives the window system
     libqcustomplot-dev libsimpleini-dev
     fonts-dejavu-core                 # a sans-serif font for offscreen rendering
     poppler-utils                     # pdftotext, pdfinfo: the report tests read the PDF back
     python3                           # its csv module reads the spreadsheet export back in a test
+    desktop-file-utils appstream      # tests: menu entries and metainfo validated
+    dpkg-dev file                     # the package's dependencies (dpkg-shlibdeps)
 )
 
 missing=()

@@ -131,7 +131,15 @@ QString MakeTimestampName(const QDateTime& when, const QLocale& locale) {
     const QDate date = when.date();
     const QTime time = when.time();
     const auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0')); };
-    return QStringLiteral("%1").arg(date.year(), 4, 10, QChar(u'0')) +
-           locale.monthName(date.month(), QLocale::ShortFormat) + two(date.day()) + u'_' +
-           two(time.hour()) + two(time.minute()) + two(time.second());
+    // Many locales abbreviate with a trailing dot ("Dez.", "дек.") or put a
+    // blank in the name; a file name keeps only the letters (and the digits of
+    // locales that number their months, "12月").
+    QString month;
+    for (const QChar c : locale.monthName(date.month(), QLocale::ShortFormat))
+        if (c.isLetterOrNumber())
+            month += c;
+    if (month.isEmpty())
+        month = two(date.month());
+    return QStringLiteral("%1").arg(date.year(), 4, 10, QChar(u'0')) + month + two(date.day()) +
+           u'_' + two(time.hour()) + two(time.minute()) + two(time.second());
 }

@@ -71,5 +71,6 @@ QString DeleteQuestion(const QString& prefix, const TTextTable& table, int row);
 bool ProjectNamePresent(const QString& name);
 
 // "yyyymmmdd_hhnnss" with the locale's abbreviated month name, for example
-// 2006Mar07_142503.
+// 2006Mar07_142503; only the letters and digits of the month name are kept
+// (2026Dez17_..., not 2026Dez.17_...).
 QString MakeTimestampName(const QDateTime& when, const QLocale& locale);

@@ -49,6 +49,31 @@ void SetUpAxis(QCPAxis* axis, const QString& title, double minStep) {
     axis->grid()->setZeroLinePen(QPen(ZeroLineColor, 0, Qt::SolidLine));
 }
 
+// The panel picture on the bottom layer, stretched over the whole viewport.
+// QCustomPlot's own background pixmap is drawn at its device-pixel size as if
+// it were logical pixels, which at a scale factor of 2 covers a quarter of
+// the chart; a picture drawn into a target rectangle fills it at any scale.
+class TPanelPicture : public QCPLayerable {
+public:
+    explicit TPanelPicture(QCustomPlot* plot)
+        : QCPLayerable(plot, QStringLiteral("background")) {}
+
+    void setPicture(const QPixmap& picture) { picture_ = picture; }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter*) const override {}
+    // The layer clips to this rectangle moved up a pixel: one row more keeps
+    // the bottom row of the picture.
+    QRect clipRect() const override { return mParentPlot->viewport().adjusted(0, 0, 0, 1); }
+    void draw(QCPPainter* painter) override {
+        if (!picture_.isNull())
+            painter->drawPixmap(QRectF(mParentPlot->viewport()), picture_, QRectF(picture_.rect()));
+    }
+
+private:
+    QPixmap picture_;
+};
+
 } // namespace
 
 TPlanChart::TPlanChart(const Style& style, QWidget* parent)
@@ -84,6 +109,7 @@ TPlanChart::TPlanChart(const Style& style, QWidget* parent)
 
     // The panel picture covers every pixel, corners included.
     setBackground(QBrush(Qt::NoBrush));
+    panel_ = new TPanelPicture(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     updateFrame();
 }
@@ -91,7 +117,8 @@ TPlanChart::TPlanChart(const Style& style, QWidget* parent)
 void TPlanChart::updateFrame() {
     const QColor outside = parentWidget() ? parentWidget()->palette().color(QPalette::Window)
                                           : palette().color(QPalette::Window);
-    setBackground(RenderChartFrame(frame_, size(), devicePixelRatioF(), outside), false);
+    static_cast<TPanelPicture*>(panel_)->setPicture(
+        RenderChartFrame(frame_, size(), devicePixelRatioF(), outside));
     // Inside the border and bevel; 5 percent free on the right for the zoom bar.
     const int inset = frame_.borderWidth + frame_.bevelWidth + 3;
     const int right = qMax(width() * 5 / 100, 30);

@@ -65,6 +65,7 @@ private:
     TChartFrameStyle frame_;
     bool dragZoom_ = false;
     QCPLayer* markerLayer_ = nullptr;
+    QCPLayerable* panel_ = nullptr; // the panel picture beneath everything
     QList<QCPGraph*> clickable_;
     QPoint pressPos_;
     bool replotPending_ = false;

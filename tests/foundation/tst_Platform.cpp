@@ -1,4 +1,5 @@
 #include "SpecialFiles.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/ComPorts.h"
 #include "platform/SetupDirectory.h"
 #include "platform/SpeedButtonGroup.h"
@@ -359,7 +360,9 @@ void TestPlatform::qtThreeWayQuestion() {
 }
 
 void TestPlatform::qtErrorBox() {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("TavlinSoft"));
+    // The application title, not Qt's display name (which Qt would append to
+    // every window title).
+    platform::setApplicationTitle(QStringLiteral("TavlinSoft"));
     TQtPrompts prompts;
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;

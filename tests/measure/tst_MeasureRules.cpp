@@ -55,6 +55,7 @@ private Q_SLOTS:
     void deletionMovesRowsUp();
     void projectName_data();
     void projectName();
+    void timestampName_data();
     void timestampName();
 };
 
@@ -387,12 +388,32 @@ void TestMeasureRules::projectName() {
     QCOMPARE(ProjectNamePresent(name), present);
 }
 
+void TestMeasureRules::timestampName_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<QString>("name");
+    const QDateTime march(QDate(2006, 3, 7), QTime(14, 25, 3));
+    const QDateTime december(QDate(2026, 12, 17), QTime(0, 0, 9));
+    QTest::newRow("English") << QLocale(QLocale::English) << march << "2006Mar07_142503";
+    QTest::newRow("English December")
+        << QLocale(QLocale::English) << december << "2026Dec17_000009";
+    // Abbreviations with a trailing dot lose the dot, nothing else.
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << december
+                            << "2026Dez17_000009";
+    QTest::newRow("Russian") << QLocale(QLocale::Russian) << december
+                             << QString::fromUtf8("2026дек17_000009");
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << december
+                            << QString::fromUtf8("2026déc17_000009");
+    // Numbered months keep their number.
+    QTest::newRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China) << december
+                             << QString::fromUtf8("202612月17_000009");
+}
+
 void TestMeasureRules::timestampName() {
-    const QDateTime when(QDate(2006, 3, 7), QTime(14, 25, 3));
-    QCOMPARE(MakeTimestampName(when, QLocale(QLocale::English)), "2006Mar07_142503");
-    QCOMPARE(MakeTimestampName(QDateTime(QDate(2024, 12, 25), QTime(0, 0, 9)),
-                               QLocale(QLocale::English)),
-             "2024Dec25_000009");
+    QFETCH(QLocale, locale);
+    QFETCH(QDateTime, when);
+    QFETCH(QString, name);
+    QCOMPARE(MakeTimestampName(when, locale), name);
 }
 
 QTEST_GUILESS_MAIN(TestMeasureRules)

@@ -120,19 +120,19 @@ void TestWindowViews::repliesMoveMarkerAndPlotPoints() {
 }
 
 void TestWindowViews::widthChangeLaysOutAgain() {
-    // The logo double-click widens the window to 1225 pixels and back to 981; with
+    // The logo double-click widens the window to show the maintenance column and back; with
     // the 3D button down each resize still puts the X-Y view in front.
     form().show();
     QVERIFY(QTest::qWaitForWindowExposed(f_.form.get()));
     form().sb3DView->click();
     QCOMPARE(front(), views()->Chart(4));
     form().Image1DblClick();
-    QCOMPARE(form().frameGeometry().width(), 1225);
+    QCOMPARE(form().width(), 1212);
     QCOMPARE(front(), views()->Chart(1));
     QVERIFY(form().sb3DView->isChecked());
     QCOMPARE(views()->ChartWidth(), form().width() * 49 / 100);
     form().Image1DblClick();
-    QCOMPARE(form().frameGeometry().width(), 981);
+    QCOMPARE(form().width(), 968);
     QCOMPARE(views()->ChartWidth(), form().width() * 62 / 100);
     QCOMPARE(views()->Chart(4)->width(), views()->ChartWidth());
 }

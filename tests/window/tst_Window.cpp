@@ -223,12 +223,13 @@ private Q_SLOTS:
         QVERIFY(!f_.form->sbCalibrated->isChecked());
 
         QTest::mouseDClick(f_.form->Image1, Qt::LeftButton);
-        QCOMPARE(f_.form->frameGeometry().width(), 1225);
+        // Client widths: the maintenance column (to 1209) and the normal layout.
+        QCOMPARE(f_.form->width(), 1212);
         QVERIFY(f_.form->gbCalibration->geometry().right() < f_.form->width());
         QVERIFY(!f_.form->sbCalibrated->isChecked());
 
         QTest::mouseDClick(f_.form->Image1, Qt::LeftButton);
-        QCOMPARE(f_.form->frameGeometry().width(), 981);
+        QCOMPARE(f_.form->width(), 968);
         QVERIFY(f_.form->sbCalibrated->isChecked());
         QVERIFY(!f_.form->sbUseRawValues->isChecked());
     }

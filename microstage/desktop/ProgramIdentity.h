@@ -1,0 +1,5 @@
+#pragma once
+// The measuring program's name "microstage", its version and its
+// application title "TavlinSoft".
+
+void SetMicrostageIdentity();

@@ -1,0 +1,34 @@
+#include "platform/ApplicationTitle.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace platform {
+
+namespace {
+
+QString& storedTitle() {
+    static QString title;
+    return title;
+}
+
+} // namespace
+
+void setApplicationTitle(const QString& title) {
+    storedTitle() = title;
+}
+
+QString applicationTitle() {
+    const QString& title = storedTitle();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+void setProgramIdentity(const QString& name, const QString& version, const QString& title) {
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(version);
+    // The menu entries are named after the programs (packaging/).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tavlinsoft.") + name);
+    setApplicationTitle(title);
+}
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the programs in release mode and makes the Debian package
+# build/package/tavlinsoft_<version>_<arch>.deb (install it with
+# `sudo apt install ./build/package/tavlinsoft_*.deb`).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/configure.sh
+build=build/package
+tavlin_configure "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DTAVLIN_TESTS=OFF -DTAVLIN_BENCHMARKS=OFF
+cmake --build "$build"
+(cd "$build" && cpack -G DEB)
+ls "$build"/*.deb
