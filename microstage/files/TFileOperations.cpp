@@ -64,7 +64,8 @@ bool TFileOperations::HasUnsavedData() const {
         if (!rows.isEmpty() && rows != saved_[static_cast<size_t>(kind)])
             return true;
     }
-    return false;
+    const QStringList afterEnd = host_.ProjectLinesAfterEnd();
+    return !afterEnd.isEmpty() && afterEnd != savedAfterEnd_;
 }
 
 bool TFileOperations::MayDiscardData() {
@@ -166,6 +167,7 @@ void TFileOperations::ClearAll() {
     host_.ClearAll();
     for (const TableKind kind : AllTableKinds)
         MarkSaved(kind);
+    savedAfterEnd_ = host_.ProjectLinesAfterEnd();
 }
 
 void TFileOperations::NewProject() {
@@ -175,6 +177,7 @@ void TFileOperations::NewProject() {
     host_.ClearAll();
     for (const TableKind kind : AllTableKinds)
         MarkSaved(kind);
+    savedAfterEnd_ = host_.ProjectLinesAfterEnd();
     if (!host_.ProjectNamePresent())
         prompts_.showMessage(NoProjectName);
 }
@@ -195,12 +198,13 @@ bool TFileOperations::SaveProject() {
     std::array<QStringList, 3> rows;
     for (const TableKind kind : AllTableKinds)
         rows[static_cast<size_t>(kind)] = TableFiles::RowLines(host_.Table(kind));
+    const QStringList afterEnd = host_.ProjectLinesAfterEnd();
     if (!Write(ProjectPath(),
-               ProjectFile::Lines(host_.ProjectName(), host_.MakeTimestampName(), rows) +
-                   host_.ProjectLinesAfterEnd()))
+               ProjectFile::Lines(host_.ProjectName(), host_.MakeTimestampName(), rows) + afterEnd))
         return false;
     for (const TableKind kind : AllTableKinds)
         saved_[static_cast<size_t>(kind)] = rows[static_cast<size_t>(kind)];
+    savedAfterEnd_ = afterEnd;
     return true;
 }
 
@@ -231,6 +235,7 @@ void TFileOperations::LoadProject() {
     for (const TableKind kind : AllTableKinds)
         cut += Fill(kind, content.rows[static_cast<size_t>(kind)]);
     host_.LoadProjectLinesAfterEnd(content.afterEnd);
+    savedAfterEnd_ = host_.ProjectLinesAfterEnd();
     for (const TableKind kind : AllTableKinds) {
         const auto s = static_cast<size_t>(kind);
         ReportLeftOut(content.leftOut[s], capacity[s], TableName(kind));

@@ -78,4 +78,6 @@ private:
     Folders folders_;
     // The row lines of each table when it was last saved, loaded or emptied.
     std::array<QStringList, 3> saved_;
+    // The host's lines after "[End]" (the features) when last saved, loaded or emptied.
+    QStringList savedAfterEnd_;
 };

@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QtTest>
 #include <functional>
@@ -118,8 +119,10 @@ Snapshot Take(WindowFixture& f) {
 
 QList<QAbstractButton*> ToggleButtons(const TTavlinForm& form) {
     QList<QAbstractButton*> toggles;
+    // Radio buttons are left out: their accessible actions are Qt's own, and
+    // clicking one that is already chosen changes nothing to compare.
     for (QAbstractButton* b : form.findChildren<QAbstractButton*>())
-        if (b->isCheckable())
+        if (b->isCheckable() && !qobject_cast<QRadioButton*>(b))
             toggles.append(b);
     return toggles;
 }

@@ -232,8 +232,14 @@ void TestFeaturesWindow::projectKeepsFeatures() {
     QVERIFY(saved.contains("\r\nC1,Circle,1-4,20.000,30.000,5.000,"));
     QVERIFY(saved.endsWith("[End Features]\r\n"));
 
-    // "New" drops the features; loading the project brings them back.
+    // A feature fitted after the save is unsaved data by itself; "New" drops
+    // the features once the operator lets them go, and loading the project
+    // brings them back.
+    Features().edFitPoints->setText(QStringLiteral("1-4"));
+    Features().btnFitPlane->click();
+    prompts_.pushAnswer(platform::Answer::No);
     form_->btnNew->click();
+    QCOMPARE(prompts_.questions(), QStringList{"Save current data?"});
     QVERIFY(!Features().sgFeatures->Table().RowInUse(1));
     QVERIFY(!Features().Drawing().PlanCurve(1, 1));
     prompts_.pushFile(path);

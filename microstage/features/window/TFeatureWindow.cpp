@@ -84,6 +84,7 @@ void TFeatureWindow::CreateControls() {
     sgFeatures =
         new TStringGrid({50, 72, 60, 62, 62, 62, 70, 70, 70, 58, 58, 44, 44, 30}, gbFeatures);
     sgFeatures->setObjectName(QStringLiteral("sgFeatures"));
+    sgFeatures->setAccessibleName(gbFeatures->title());
     sgFeatures->Table().SetHeaders(FeatureHeaders());
     sgFeatures->Table().SetRowCount(TFeatureList::Capacity + 1);
     sgFeatures->setMinimumSize(820, 200);
