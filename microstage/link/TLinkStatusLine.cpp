@@ -26,7 +26,10 @@ void TLinkStatusLine::Show(const QString& text, bool trouble) {
     m_trouble = trouble;
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, trouble ? Alert : Calm);
-    palette.setColor(QPalette::WindowText, Ink);
+    palette.setColor(QPalette::Active, QPalette::WindowText, Ink);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, Ink);
+    // Grey when disabled, as every text of the window.
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     setPalette(palette);
     setText(text);
     setAccessibleName(text);
