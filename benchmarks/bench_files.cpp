@@ -95,6 +95,10 @@ void BenchFiles::loadFileAtTheBound_data() {
         << true << head + QByteArray(bound - head.size(), '9');
     QTest::newRow("project, short rows") << true << filled(head, "1,1.000,2.000,3.000\r\n");
     QTest::newRow("project, empty lines") << true << head + QByteArray(bound - head.size(), '\n');
+    const QByteArray closed = head + "[Distances]\r\nx\r\n[Angles]\r\nx\r\n[End]\r\n";
+    QTest::newRow("project, empty lines after [End]")
+        << true << closed + QByteArray(bound - closed.size(), '\n');
+    QTest::newRow("project, short lines after [End]") << true << filled(closed, "x\r\n");
 }
 
 // The worst files a load accepts, at the size bound: each must load, be

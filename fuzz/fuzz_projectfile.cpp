@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QStringList lines = TextFileCodec::SplitLines(TextFileCodec::Decode(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size))));
-    (void)ProjectFile::LooksLikeProject(lines);
+    const QString text = TextFileCodec::Decode(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+    (void)ProjectFile::LooksLikeProject(text);
     const std::array<int, 3> capacity{999, 999, 999};
-    const ProjectFile::Content content = ProjectFile::Parse(lines, capacity);
+    const ProjectFile::Content content = ProjectFile::Parse(text, capacity);
     for (std::size_t i = 0; i < 3; ++i)
         if (content.rows[i].size() > capacity[i])
             std::abort();

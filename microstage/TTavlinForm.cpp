@@ -3,9 +3,9 @@
 #include "microstage/TTavlinForm.h"
 
 #include "PortManagerRS232/TPortManagerRS232.h"
-#include "microstage/link/TLinkStatusLine.h"
 #include "microstage/desktop/TLogoImage.h"
 #include "microstage/desktop/WindowLook.h"
+#include "microstage/link/TLinkStatusLine.h"
 #include "microstage/stage/MaintenancePassword.h"
 #include "platform/Prompts.h"
 #include "platform/SetupDirectory.h"
@@ -414,6 +414,10 @@ bool TTavlinForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TTavlinForm::tShutdownTimer() {
     close();
+}
+
+int TTavlinForm::DesignOuterWidth() const {
+    return width() + DesignFrameWidth;
 }
 
 void TTavlinForm::Image1DblClick() {

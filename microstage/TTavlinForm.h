@@ -304,6 +304,9 @@ public:
     void btnLinkLogClick();
     // Client height below the other controls: the status strip's top.
     int LayoutHeight() const;
+    // The outer width the layout rules were drawn for: the client width on
+    // the design's frame, whatever frame the window manager draws.
+    int DesignOuterWidth() const;
     class TLinkMonitor* Link = nullptr;
     class TLinkStatusLine* stLinkStatus = nullptr;
     QPushButton* btnLinkLog = nullptr;

@@ -47,5 +47,5 @@ void TTavlinForm::PlotMeasuredPoint(float x, float y, float z) {
 
 void TTavlinForm::FormResize() {
     if (TPlotViews* views = ViewsOf(this))
-        views->FormResize(width(), LayoutHeight(), frameGeometry().width());
+        views->FormResize(width(), LayoutHeight(), DesignOuterWidth());
 }

@@ -85,21 +85,26 @@ QString decodeText(const QByteArray& bytes) {
     return decodeMixed(begin, end);
 }
 
-QStringList splitLines(const QString& text) {
+std::optional<QStringView> LineReader::next() {
+    const qsizetype n = text_.size();
+    if (pos_ >= n)
+        return std::nullopt;
+    const qsizetype start = pos_;
+    qsizetype i = start;
+    while (i < n && text_[i] != u'\r' && text_[i] != u'\n')
+        ++i;
+    const QStringView line = text_.sliced(start, i - start);
+    if (i < n && text_[i] == u'\r' && i + 1 < n && text_[i + 1] == u'\n')
+        ++i;
+    pos_ = i < n ? i + 1 : n;
+    return line;
+}
+
+QStringList splitLines(QStringView text) {
     QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
+    LineReader reader(text);
+    while (const auto line = reader.next())
+        lines.append(line->toString());
     return lines;
 }
 

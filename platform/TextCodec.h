@@ -9,6 +9,8 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <optional>
 
 namespace platform {
 
@@ -24,6 +26,25 @@ QString decodeText(const QByteArray& bytes);
 
 // The lines of a text, split at CR LF, LF or a lone CR. A terminator at the
 // very end does not start another line, so an empty text has no lines.
-QStringList splitLines(const QString& text);
+QStringList splitLines(QStringView text);
+
+// Walks the lines of a text as splitLines splits them, without copying them:
+// a file of millions of short lines costs seconds when each becomes a string
+// of its own, and a reader needs only the first lines of a section.
+class LineReader {
+public:
+    explicit LineReader(QStringView text)
+        : text_(text) {}
+
+    // The next line, or nothing when the text is used up.
+    std::optional<QStringView> next();
+
+    // The text after the lines read so far.
+    QStringView rest() const { return text_.sliced(pos_); }
+
+private:
+    QStringView text_;
+    qsizetype pos_ = 0;
+};
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "microstage/files/ProjectFile.h"
 
+#include "platform/TextCodec.h"
+
 namespace ProjectFile {
 
 namespace {
@@ -28,11 +30,11 @@ const QString& ClosingMarker(size_t section) {
     return section + 1 < Sections.size() ? Sections[section + 1].marker : End;
 }
 
-bool IsMarker(const QString& line, const QString& marker) {
+bool IsMarker(QStringView line, const QString& marker) {
     qsizetype length = line.size();
     while (length > 0 && line.at(length - 1).isSpace())
         --length;
-    return QStringView(line).left(length) == marker;
+    return line.left(length) == marker;
 }
 
 bool IsDeviceName(const QString& name) {
@@ -80,31 +82,39 @@ std::optional<QString> NameProblem(const QString& name) {
     return std::nullopt;
 }
 
-bool LooksLikeProject(const QStringList& lines) {
-    return lines.size() >= 4 && IsMarker(lines.at(0), General) &&
-           IsMarker(lines.at(3), Coordinates);
+bool LooksLikeProject(QStringView text) {
+    platform::LineReader reader(text);
+    const auto first = reader.next();
+    if (!first || !IsMarker(*first, General))
+        return false;
+    reader.next();
+    reader.next();
+    const auto fourth = reader.next();
+    return fourth && IsMarker(*fourth, Coordinates);
 }
 
-Content Parse(const QStringList& lines, const std::array<int, 3>& capacity) {
+Content Parse(QStringView text, const std::array<int, 3>& capacity) {
     Content content;
-    if (lines.size() > 1) {
-        content.name = lines.at(1).mid(NameStart, NameLength);
+    platform::LineReader reader(text);
+    reader.next();
+    if (const auto nameLine = reader.next()) {
+        content.name = nameLine->mid(NameStart, NameLength).toString();
         // Never keep half of a character that needs two UTF-16 units.
         if (!content.name.isEmpty() && content.name.back().isHighSurrogate())
             content.name.chop(1);
     }
     // Lines 3 to 5 (time of filing, marker, header) are skipped by place.
-    qsizetype next = 5;
+    for (int skipped = 0; skipped < 3; ++skipped)
+        reader.next();
     for (size_t s = 0; s < Sections.size(); ++s) {
         bool closed = false;
-        while (next < lines.size()) {
-            const QString& line = lines.at(next++);
-            if (IsMarker(line, ClosingMarker(s))) {
+        while (const auto line = reader.next()) {
+            if (IsMarker(*line, ClosingMarker(s))) {
                 closed = true;
                 break;
             }
             if (content.rows[s].size() < capacity[s])
-                content.rows[s].append(line);
+                content.rows[s].append(line->toString());
             else
                 ++content.leftOut[s];
         }
@@ -113,8 +123,8 @@ Content Parse(const QStringList& lines, const std::array<int, 3>& capacity) {
             break;
         }
         if (s + 1 == Sections.size())
-            content.afterEnd = lines.mid(next);
-        ++next; // the header line of the next section
+            content.afterEnd = platform::splitLines(reader.rest());
+        reader.next(); // the header line of the next section
     }
     return content;
 }

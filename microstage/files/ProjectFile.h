@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <array>
 #include <optional>
 
@@ -25,9 +26,9 @@ QStringList Lines(const QString& name, const QString& timestamp,
 // name, or a device name), or nothing when it can.
 std::optional<QString> NameProblem(const QString& name);
 
-// Whether the lines begin like a project file: "[General]" on line 1 and
+// Whether the text begins like a project file: "[General]" on line 1 and
 // "[Coordinates]" on line 4, trailing blanks aside.
-bool LooksLikeProject(const QStringList& lines);
+bool LooksLikeProject(QStringView text);
 
 struct Content {
     QString name;
@@ -41,11 +42,11 @@ struct Content {
     QStringList afterEnd;
 };
 
-// The name and row lines of a project file. Each section is read up to its
+// The name and row lines of a project file's text. Each section is read up to its
 // closing marker, so a section longer than its table resynchronises at the
 // marker instead of spilling into the next table; lines beyond `capacity`
 // are counted in leftOut. A file that ends early gives the rows read so far
 // and names the marker it lacks.
-Content Parse(const QStringList& lines, const std::array<int, 3>& capacity);
+Content Parse(QStringView text, const std::array<int, 3>& capacity);
 
 } // namespace ProjectFile

@@ -40,13 +40,13 @@ bool TFileOperations::Write(const QString& path, const QStringList& lines) {
     return false;
 }
 
-std::optional<QString> TFileOperations::ChooseAndRead(QStringList& lines) {
+std::optional<QString> TFileOperations::ChooseAndRead(QString& text) {
     const auto path =
         prompts_.chooseOpenFile(QString(), folders_.dialogFolder, folders_.dialogFilter);
     if (!path)
         return std::nullopt;
     QString error;
-    if (TextFileCodec::ReadLines(*path, lines, error))
+    if (TextFileCodec::ReadText(*path, text, error))
         return path;
     prompts_.showError(error);
     return std::nullopt;
@@ -142,8 +142,8 @@ void TFileOperations::ReportLeftOut(int leftOut, int capacity, const QString& wh
 }
 
 void TFileOperations::LoadTable(TableKind kind) {
-    QStringList lines;
-    const auto path = ChooseAndRead(lines);
+    QString text;
+    const auto path = ChooseAndRead(text);
     if (!path)
         return;
     if (kind == TableKind::Coordinates) {
@@ -154,8 +154,16 @@ void TFileOperations::LoadTable(TableKind kind) {
         host_.ClearTable(kind);
     }
     const int capacity = TableFiles::Capacity(host_.Table(kind));
-    const int leftOut = std::max<int>(0, lines.size() - capacity);
-    lines.resize(lines.size() - leftOut);
+    // Lines past the table's capacity are only counted.
+    QStringList lines;
+    int leftOut = 0;
+    platform::LineReader reader(text);
+    while (const auto line = reader.next()) {
+        if (lines.size() < capacity)
+            lines.append(line->toString());
+        else
+            ++leftOut;
+    }
     const int cut = Fill(kind, lines);
     ReportLeftOut(leftOut, capacity, TableName(kind));
     ReportCutCells(cut);
@@ -211,11 +219,11 @@ bool TFileOperations::SaveProject() {
 void TFileOperations::LoadProject() {
     if (!MayDiscardData())
         return;
-    QStringList lines;
-    const auto path = ChooseAndRead(lines);
+    QString text;
+    const auto path = ChooseAndRead(text);
     if (!path)
         return;
-    if (!ProjectFile::LooksLikeProject(lines)) {
+    if (!ProjectFile::LooksLikeProject(text)) {
         prompts_.showMessage(QStringLiteral("%1 is not a project file: it must begin with the "
                                             "lines [General] and, on line 4, [Coordinates].")
                                  .arg(QFileInfo(*path).fileName()));
@@ -224,7 +232,7 @@ void TFileOperations::LoadProject() {
     std::array<int, 3> capacity{};
     for (const TableKind kind : AllTableKinds)
         capacity[static_cast<size_t>(kind)] = TableFiles::Capacity(host_.Table(kind));
-    const ProjectFile::Content content = ProjectFile::Parse(lines, capacity);
+    const ProjectFile::Content content = ProjectFile::Parse(text, capacity);
 
     host_.SetPointCounter(0);
     host_.ClearAllSeries();

@@ -64,7 +64,7 @@ private:
     bool Write(const QString& path, const QStringList& lines);
     // Shows the open dialog and reads the chosen file; the file's path, or
     // nothing when cancelled or unreadable (the error has been shown).
-    std::optional<QString> ChooseAndRead(QStringList& lines);
+    std::optional<QString> ChooseAndRead(QString& text);
     // Fills one table from row lines; coordinate rows are plotted and counted.
     // Returns how many cells were cut to their bound.
     int Fill(TableKind kind, const QStringList& rows);

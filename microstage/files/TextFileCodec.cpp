@@ -24,11 +24,11 @@ QByteArray Encode(const QStringList& lines) {
     return bytes;
 }
 
-bool ReadLines(const QString& path, QStringList& lines, QString& error) {
+bool ReadText(const QString& path, QString& text, QString& error) {
     platform::TFileRead read = platform::readRegularFile(path, MaxFileBytes);
     switch (read.outcome) {
     case platform::ReadOutcome::Read:
-        lines = SplitLines(Decode(read.bytes));
+        text = Decode(read.bytes);
         return true;
     case platform::ReadOutcome::NotRegular:
         error = QStringLiteral("Cannot open %1: %2. Please choose a file.")
@@ -45,6 +45,14 @@ bool ReadLines(const QString& path, QStringList& lines, QString& error) {
     }
     error = QStringLiteral("Cannot open %1: %2").arg(Native(path), read.error);
     return false;
+}
+
+bool ReadLines(const QString& path, QStringList& lines, QString& error) {
+    QString text;
+    if (!ReadText(path, text, error))
+        return false;
+    lines = SplitLines(text);
+    return true;
 }
 
 bool WriteLines(const QString& path, const QStringList& lines, QString& error) {

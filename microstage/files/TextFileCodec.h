@@ -25,16 +25,19 @@ inline QString Decode(const QByteArray& bytes) {
 
 // The lines of a text, split at CR LF, LF or a lone CR. A terminator at the
 // very end does not start another line, so an empty text has no lines.
-inline QStringList SplitLines(const QString& text) {
+inline QStringList SplitLines(QStringView text) {
     return platform::splitLines(text);
 }
 
 // Each line as UTF-8 followed by CR LF; no lines give no bytes.
 QByteArray Encode(const QStringList& lines);
 
-// Reads the whole file into lines. Only a regular file (or a link to one) of
+// Reads and decodes the whole file. Only a regular file (or a link to one) of
 // at most MaxFileBytes is read. On failure returns false and puts a message
 // for the operator into `error`.
+bool ReadText(const QString& path, QString& text, QString& error);
+
+// ReadText, split into lines.
 bool ReadLines(const QString& path, QStringList& lines, QString& error);
 
 // Writes the lines through a temporary file that replaces `path` only once it

@@ -6,6 +6,7 @@
 #include "microstage/features/FeatureFile.h"
 #include "microstage/features/TFeatureOperations.h"
 #include "microstage/files/ProjectFile.h"
+#include "microstage/files/TextFileCodec.h"
 #include "microstage/measure/TTextTable.h"
 #include "microstage/measure/TableRules.h"
 #include "platform/TScriptedPrompts.h"
@@ -391,8 +392,10 @@ void TestFeatureFiles::projectReadAsTheOriginalReadsIt() {
     QCOMPARE(plain.last(), QStringLiteral("[End]"));
 
     const std::array<int, 3> capacity = {999, 999, 999};
-    const ProjectFile::Content without = ProjectFile::Parse(plain, capacity);
-    const ProjectFile::Content with = ProjectFile::Parse(withFeatures, capacity);
+    const ProjectFile::Content without =
+        ProjectFile::Parse(TextFileCodec::Decode(TextFileCodec::Encode(plain)), capacity);
+    const ProjectFile::Content with =
+        ProjectFile::Parse(TextFileCodec::Decode(TextFileCodec::Encode(withFeatures)), capacity);
     QCOMPARE(with.name, without.name);
     QCOMPARE(with.rows, without.rows);
     QCOMPARE(with.leftOut, without.leftOut);

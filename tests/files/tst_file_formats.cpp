@@ -67,6 +67,8 @@ void TestFileFormats::splitLines_data() {
     QTest::newRow("lf and blank") << "a\n\nb" << QStringList{"a", "", "b"};
     QTest::newRow("lone cr") << "a\rb" << QStringList{"a", "b"};
     QTest::newRow("one blank line") << "\r\n" << QStringList{""};
+    QTest::newRow("lone cr at the end") << "a\r" << QStringList{"a"};
+    QTest::newRow("cr before crlf") << "a\r\r\nb" << QStringList{"a", "", "b"};
 }
 
 void TestFileFormats::splitLines() {
@@ -232,8 +234,7 @@ void TestFileFormats::looksLikeProject_data() {
 void TestFileFormats::looksLikeProject() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, project);
-    QCOMPARE(ProjectFile::LooksLikeProject(TextFileCodec::SplitLines(TextFileCodec::Decode(bytes))),
-             project);
+    QCOMPARE(ProjectFile::LooksLikeProject(TextFileCodec::Decode(bytes)), project);
 }
 
 namespace {
@@ -244,6 +245,11 @@ QStringList ProjectHead(const QString& nameLine) {
 
 const QString DistanceHeader = QStringLiteral("Pt 1, Pt 2, deltaX, deltaY, deltaZ, deltaR");
 const QString AngleHeader = QStringLiteral("Pt 1, Pt 2, Pt 3, theta3D, thetaXY, thetaXZ, thetaYZ");
+
+// The text of a file holding these lines, as a load reads it.
+QString FileText(const QStringList& lines) {
+    return TextFileCodec::Decode(TextFileCodec::Encode(lines));
+}
 
 } // namespace
 
@@ -304,7 +310,7 @@ void TestFileFormats::parse() {
     QFETCH(QStringList, distances);
     QFETCH(QStringList, angles);
     QFETCH(QString, missing);
-    const ProjectFile::Content content = ProjectFile::Parse(lines, {999, 999, 999});
+    const ProjectFile::Content content = ProjectFile::Parse(FileText(lines), {999, 999, 999});
     QCOMPARE(content.name, name);
     QCOMPARE(content.rows[0], coordinates);
     QCOMPARE(content.rows[1], distances);
@@ -325,7 +331,7 @@ void TestFileFormats::parseLongSectionResynchronises() {
                               QStringList{"[Distances]", DistanceHeader} + distances +
                               QStringList{"[Angles]", AngleHeader, "1,2,3,90.000", "[End]"};
 
-    const ProjectFile::Content content = ProjectFile::Parse(lines, {999, 999, 999});
+    const ProjectFile::Content content = ProjectFile::Parse(FileText(lines), {999, 999, 999});
     QCOMPARE(content.rows[0], coordinates);
     QCOMPARE(content.rows[1], distances.mid(0, 999));
     QCOMPARE(content.rows[2], QStringList{"1,2,3,90.000"});
