@@ -2,7 +2,8 @@
 // picked in the views and the coordinate table, the drawings, results written
 // into the distance and angle tables, and features kept in the project file.
 
-#include "microstage/TTavlinForm.h"
+#include "window/WindowFixture.h"
+
 #include "microstage/features/FeatureOutline.h"
 #include "microstage/features/window/TFeatureDrawing.h"
 #include "microstage/features/window/TFeatureWindow.h"
@@ -11,15 +12,12 @@
 #include "microstage/views/T3DChart.h"
 #include "microstage/views/TPlotViews.h"
 #include "platform/SpeedButtonGroup.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <qcustomplot.h>
@@ -37,8 +35,11 @@ class TestFeaturesWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
+    void init() {
+        f_.start();
+        f_.form->show();
+    }
+    void cleanup() { f_.form.reset(); }
 
     void buttonsJoinTheOperationGroup();
     void fitModeTakesPicksAndDraws();
@@ -53,28 +54,10 @@ private:
     TFeatureWindow& Features() { return *form_->FeatureWindow; }
     TPlotViews& Views() { return *form_->findChild<TPlotViews*>(); }
 
-    QTemporaryDir dir_;
-    QString oldCurrent_;
-    platform::TScriptedPrompts prompts_;
-    platform::TRecordingSounds sounds_;
-    std::unique_ptr<TTavlinForm> form_;
+    WindowFixture f_;
+    std::unique_ptr<TTavlinForm>& form_ = f_.form;
+    platform::TScriptedPrompts& prompts_ = f_.prompts;
 };
-
-void TestFeaturesWindow::init() {
-    QVERIFY(dir_.isValid());
-    QDir(dir_.path()).removeRecursively();
-    QVERIFY(QDir().mkpath(dir_.path()));
-    oldCurrent_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir_.path()));
-    prompts_.clear();
-    form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
-    form_->show();
-}
-
-void TestFeaturesWindow::cleanup() {
-    form_.reset();
-    QDir::setCurrent(oldCurrent_);
-}
 
 void TestFeaturesWindow::RecordBore() {
     const float points[5][3] = {{25, 30, 5}, {20, 35, 5}, {15, 30, 5}, {20, 25, 5}, {40, 40, 0}};

@@ -1,19 +1,17 @@
 // The file buttons of the main window: table files, project New/Load/Save,
 // the save offered on closing, and where the file groups sit.
 
-#include "microstage/TTavlinForm.h"
+#include "window/WindowFixture.h"
+
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
 #include "microstage/views/TPlotViews.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 using platform::TScriptedPrompts;
@@ -52,22 +50,14 @@ private:
     int Plotted() const;
     QString InData(const QString& name) const { return QDir(dataFolder_).filePath(name); }
 
-    QTemporaryDir dir_;
+    WindowFixture f_;
+    std::unique_ptr<TTavlinForm>& form_ = f_.form;
+    TScriptedPrompts& prompts_ = f_.prompts;
     QString dataFolder_;
-    QString oldCurrent_;
-    TScriptedPrompts prompts_;
-    platform::TRecordingSounds sounds_;
-    std::unique_ptr<TTavlinForm> form_;
 };
 
 void TestFilesWindow::init() {
-    QVERIFY(dir_.isValid());
-    QDir(dir_.path()).removeRecursively();
-    QVERIFY(QDir().mkpath(dir_.path()));
-    oldCurrent_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir_.path()));
-    prompts_.clear();
-    form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
+    f_.start();
     dataFolder_ = form_->StartDirectory + QStringLiteral("/Data");
     QVERIFY(QDir(dataFolder_).exists());
     form_->show();
@@ -75,7 +65,6 @@ void TestFilesWindow::init() {
 
 void TestFilesWindow::cleanup() {
     form_.reset();
-    QDir::setCurrent(oldCurrent_);
 }
 
 void TestFilesWindow::Record(int points) {
@@ -201,7 +190,7 @@ void TestFilesWindow::closeOffersToSave() {
     QCOMPARE(prompts_.questions(), QStringList{"Save current data?"});
     QCOMPARE(QFile::exists(InData("Closing.prj")), written);
     QCOMPARE(prompts_.messages().contains("Data has been saved to disk"), written);
-    QVERIFY(!QFile::exists(QDir(dir_.path()).filePath("Closing.prj")));
+    QVERIFY(!QFile::exists(QDir(f_.folder).filePath("Closing.prj")));
 }
 
 void TestFilesWindow::buttonsAskBeforeUnsavedDataGoes_data() {

@@ -46,9 +46,7 @@ private:
         const QColor text = form().stReadX->palette().color(QPalette::WindowText);
         return text == QColor(0x80, 0x80, 0x80) && form().stReadX->font().italic();
     }
-    TPlotViews* views() {
-        return form().findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
-    }
+    TPlotViews* views() { return f_.views(); }
 
     void goOnLine() {
         form().sbOnLine->click();

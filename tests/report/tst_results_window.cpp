@@ -20,9 +20,7 @@ private:
     WindowFixture f_;
 
     TTavlinForm& form() { return *f_.form; }
-    TPlotViews* views() {
-        return form().findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
-    }
+    TPlotViews* views() { return f_.views(); }
     void record(float x, float y, float z) {
         form().PlotMeasuredPoint(x, y, z);
         form().RecordPoint(form().PointCounter, x, y, z);

@@ -27,9 +27,7 @@ private:
     WindowFixture f_;
 
     TTavlinForm& form() { return *f_.form; }
-    TPlotViews* views() {
-        return form().findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
-    }
+    TPlotViews* views() { return f_.views(); }
     QWidget* front() {
         QWidget* top = nullptr;
         for (QObject* child : form().children()) {

@@ -5,6 +5,7 @@
 #include "PortManagerRS232/TFakeSerialPort.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/TTavlinForm.h"
+#include "microstage/views/TPlotViews.h"
 #include "platform/SetupDirectory.h"
 #include "platform/TRecordingSounds.h"
 #include "platform/TScriptedPrompts.h"
@@ -41,6 +42,10 @@ struct WindowFixture {
         auto fake = std::make_unique<TFakeSerialPort>();
         port = fake.get();
         form->USB->SetSerialPort(std::move(fake));
+    }
+
+    TPlotViews* views() const {
+        return form->findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
     }
 
     static void writeSetup(const QByteArray& content) {
