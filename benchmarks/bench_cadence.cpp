@@ -10,27 +10,15 @@
 // between replies, and the mean's excess over the floor. (One run each: a
 // benchmark result would make Qt Test run the 20-second loop twice.)
 
-#include "PortManagerRS232/TFakeSerialPort.h"
-#include "PortManagerRS232/TPortManagerRS232.h"
-#include "microstage/TTavlinForm.h"
-#include "microstage/measure/TStringGrid.h"
-#include "microstage/measure/TTextTable.h"
-#include "platform/SetupDirectory.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "FullTables.h"
+#include "tools/stagesim/TStageSimProcess.h"
+#include "window/WindowFixture.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -39,59 +27,27 @@ constexpr double FloorMs = 150.0 + (5 + 25) * 10 * 1000.0 / 19200.0;
 constexpr int WarmUpCycles = 5;
 constexpr int MeasuredCycles = 120;
 
-// The simulator program of this build, beside the benchmarks' folder.
-QString simulatorProgram() {
-    const QString build = qEnvironmentVariable("TAVLIN_BUILD_DIR");
-    const QString root = build.isEmpty() ? QCoreApplication::applicationDirPath() + u"/.." : build;
-    return QDir::cleanPath(root + QStringLiteral("/tools/stagesim/stagesim"));
-}
-
 } // namespace
 
 class BenchCadence : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir work_;
-    QProcess simulator_;
-    platform::TScriptedPrompts prompts_;
-    platform::TRecordingSounds sounds_;
-
-    bool startSimulator(QString& error) {
-        simulator_.setProgram(simulatorProgram());
-        simulator_.setArguments({"--port", "4", "--still", "--print-device", "--quiet"});
-        simulator_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        simulator_.start();
-        const QDeadlineTimer deadline(10000);
-        while (simulator_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            while (simulator_.canReadLine()) {
-                if (simulator_.readLine().trimmed() == "ready")
-                    return true;
-            }
-        }
-        error =
-            simulatorProgram() + QStringLiteral(" did not get ready: ") + simulator_.errorString();
-        return false;
-    }
+    WindowFixture f_;
+    TStageSimProcess simulator_;
+    platform::TScriptedPrompts& prompts_ = f_.prompts;
+    platform::TRecordingSounds& sounds_ = f_.sounds;
 
 private Q_SLOTS:
     void initTestCase() {
         // A setup folder of our own, shared with the simulator we start.
-        qputenv("XDG_CONFIG_HOME", work_.filePath(QStringLiteral("config")).toLocal8Bit());
-        QDir().mkpath(platform::setupDirectory());
-        QFile setup(platform::setupFilePath());
-        QVERIFY(setup.open(QIODevice::WriteOnly));
-        setup.write("[USB Comms]\r\nPort Number=4\r\n");
-        setup.close();
-        QVERIFY(QDir::setCurrent(work_.path()));
-        QString error;
-        QVERIFY2(startSimulator(error), qPrintable(error));
+        qputenv("XDG_CONFIG_HOME", f_.workDir.filePath(QStringLiteral("config")).toLocal8Bit());
+        WindowFixture::writeSetup("[USB Comms]\r\nPort Number=4\r\n");
+        QDir::setCurrent(f_.newFolder());
+        QVERIFY2(simulator_.start({"--port", "4", "--still"}),
+                 qPrintable(simulator_.errorString()));
     }
 
-    void cleanupTestCase() {
-        simulator_.terminate();
-        if (!simulator_.waitForFinished(5000))
-            simulator_.kill();
-    }
+    void cleanupTestCase() { simulator_.stop(); }
 
     void pollingCycle_data() {
         QTest::addColumn<bool>("preciseTimer");
@@ -183,18 +139,10 @@ private Q_SLOTS:
     // live marker, recording into the last free row), the views not repainted.
     void replyHandler() {
         QFETCH(QByteArray, reply);
-        TTavlinForm form(prompts_, sounds_);
-        auto fake = std::make_unique<TFakeSerialPort>();
-        TFakeSerialPort* port = fake.get();
-        form.USB->SetSerialPort(std::move(fake));
+        f_.start();
+        TTavlinForm& form = *f_.form;
         form.edProjectName->setText(QStringLiteral("Bench"));
-        for (TStringGrid* grid : {form.sgData, form.sgDistance, form.sgAngles}) {
-            TTextTable& table = grid->Table();
-            for (int row = 1; row < table.RowCount(); ++row) {
-                for (int col = 0; col < table.ColCount(); ++col)
-                    table.SetCell(col, row, QString::number(row) + u'.' + QString::number(col));
-            }
-        }
+        FillTables(form);
         TTextTable& data = form.sgData->Table();
         const int lastRow = data.RowCount() - 1;
         form.sbOnLine->click();
@@ -202,7 +150,7 @@ private Q_SLOTS:
             // The measured point goes into the last row, every time.
             data.SetCell(0, lastRow, QString());
             form.PointCounter = lastRow - 1;
-            port->Deliver(reply);
+            f_.port->Deliver(reply);
         }
         QCOMPARE(form.USB->Reply().size(), 24);
         QVERIFY(prompts_.calls().isEmpty());

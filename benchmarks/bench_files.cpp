@@ -2,18 +2,12 @@
 // through the main window: the file itself, the grids' change signals and
 // the re-plotting of every loaded point are all included.
 
-#include "GlobalProcedures/NumberText.h"
-#include "microstage/TTavlinForm.h"
+#include "FullTables.h"
 #include "microstage/files/TextFileCodec.h"
-#include "microstage/measure/TStringGrid.h"
-#include "microstage/measure/TTextTable.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "window/WindowFixture.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 class BenchFiles : public QObject {
@@ -27,33 +21,21 @@ private Q_SLOTS:
     void loadFileAtTheBound();
 
 private:
-    QTemporaryDir dir_;
-    QString oldCurrent_;
-    platform::TScriptedPrompts prompts_;
-    platform::TRecordingSounds sounds_;
-    std::unique_ptr<TTavlinForm> form_;
+    WindowFixture f_;
+    TTavlinForm* form_ = nullptr;
+    platform::TScriptedPrompts& prompts_ = f_.prompts;
 };
 
 void BenchFiles::initTestCase() {
-    QVERIFY(dir_.isValid());
-    oldCurrent_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
+    f_.start();
+    form_ = f_.form.get();
     form_->show();
-    for (TStringGrid* grid : {form_->sgData, form_->sgDistance, form_->sgAngles}) {
-        TTextTable& table = grid->Table();
-        for (int row = 1; row < table.RowCount(); ++row) {
-            table.SetCell(0, row, QString::number(row));
-            for (int col = 1; col < table.ColCount(); ++col)
-                table.SetCell(col, row, NumberText::formatFixed3(row * 0.125 - col));
-        }
-    }
+    FillTables(*form_);
     form_->edProjectName->setText(QStringLiteral("Full"));
 }
 
 void BenchFiles::cleanupTestCase() {
-    form_.reset();
-    QDir::setCurrent(oldCurrent_);
+    f_.form.reset();
 }
 
 void BenchFiles::saveFullProject() {
@@ -107,7 +89,7 @@ void BenchFiles::loadFileAtTheBound() {
     QFETCH(bool, project);
     QFETCH(QByteArray, bytes);
     QCOMPARE(bytes.size() <= TextFileCodec::MaxFileBytes, true);
-    const QString path = dir_.filePath(QStringLiteral("bound.txt"));
+    const QString path = f_.workDir.filePath(QStringLiteral("bound.txt"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());

@@ -5,20 +5,11 @@
 //
 // Both are reported on one line each (one run each: the waits are seconds).
 
-#include "PortManagerRS232/TPortManagerRS232.h"
-#include "microstage/TTavlinForm.h"
 #include "microstage/link/TLinkMonitor.h"
-#include "platform/SetupDirectory.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "tools/stagesim/TStageSimProcess.h"
+#include "window/WindowFixture.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <ctime>
@@ -29,12 +20,6 @@ namespace {
 constexpr int Port = 4;
 constexpr int Returns = 8;
 
-QString simulatorProgram() {
-    const QString build = qEnvironmentVariable("TAVLIN_BUILD_DIR");
-    const QString root = build.isEmpty() ? QCoreApplication::applicationDirPath() + u"/.." : build;
-    return QDir::cleanPath(root + QStringLiteral("/tools/stagesim/stagesim"));
-}
-
 double cpuMs() {
     return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
 }
@@ -44,46 +29,25 @@ double cpuMs() {
 class BenchLink : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir work_;
-    QProcess simulator_;
-    platform::TScriptedPrompts prompts_;
-    platform::TRecordingSounds sounds_;
+    WindowFixture f_;
+    TStageSimProcess simulator_;
 
     bool startSimulator() {
-        simulator_.setProgram(simulatorProgram());
-        simulator_.setArguments({"--port", QString::number(Port), "--still", "--print-device",
-                                 "--quiet", "--no-pacing"});
-        simulator_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        simulator_.start();
-        const QDeadlineTimer deadline(10000);
-        while (simulator_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            while (simulator_.canReadLine()) {
-                if (simulator_.readLine().trimmed() == "ready")
-                    return true;
-            }
-        }
-        return false;
+        return simulator_.start({"--port", QString::number(Port), "--still", "--no-pacing"});
     }
-    void stopSimulator() {
-        simulator_.terminate();
-        if (!simulator_.waitForFinished(5000))
-            simulator_.kill();
-    }
+    void stopSimulator() { simulator_.stop(); }
 
 private Q_SLOTS:
     void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", work_.filePath(QStringLiteral("config")).toLocal8Bit());
-        QDir().mkpath(platform::setupDirectory());
-        QFile setup(platform::setupFilePath());
-        QVERIFY(setup.open(QIODevice::WriteOnly));
-        setup.write("[USB Comms]\r\nPort Number=" + QByteArray::number(Port) + "\r\n");
-        setup.close();
-        QVERIFY(QDir::setCurrent(work_.path()));
+        qputenv("XDG_CONFIG_HOME", f_.workDir.filePath(QStringLiteral("config")).toLocal8Bit());
+        WindowFixture::writeSetup("[USB Comms]\r\nPort Number=" + QByteArray::number(Port) +
+                                  "\r\n");
+        QDir::setCurrent(f_.newFolder());
     }
 
     void goneAndBack() {
-        QVERIFY2(startSimulator(), qPrintable(simulatorProgram()));
-        TTavlinForm form(prompts_, sounds_);
+        QVERIFY2(startSimulator(), qPrintable(simulator_.errorString()));
+        TTavlinForm form(f_.prompts, f_.sounds);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.sbOnLine->click();
@@ -103,7 +67,7 @@ private Q_SLOTS:
             QTest::qWait(2000 + 137 * i);
             shares.push_back((cpuMs() - cpu) / double(wall.elapsed()));
 
-            QVERIFY(startSimulator());
+            QVERIFY2(startSimulator(), qPrintable(simulator_.errorString()));
             QElapsedTimer back;
             back.start();
             QTRY_VERIFY_WITH_TIMEOUT(!form.Link->Stale(), 10000);

@@ -5,21 +5,13 @@
 // what one redraw of the front view costs. Both are measured in the same run;
 // `ratio` times them alternately and reports the ratio of their medians.
 
-#include "PortManagerRS232/TFakeSerialPort.h"
-#include "PortManagerRS232/TPortManagerRS232.h"
-#include "microstage/TTavlinForm.h"
-#include "microstage/measure/TStringGrid.h"
-#include "microstage/measure/TTextTable.h"
+#include "FullTables.h"
 #include "microstage/views/TPlotViews.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "window/WindowFixture.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <memory>
 #include <qcustomplot.h>
 #include <vector>
 
@@ -43,11 +35,8 @@ double median(std::vector<double> values) {
 class BenchMeasuredPoint : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dir_;
-    platform::TScriptedPrompts prompts_;
-    platform::TRecordingSounds sounds_;
-    std::unique_ptr<TTavlinForm> form_;
-    TFakeSerialPort* port_ = nullptr;
+    WindowFixture f_;
+    TTavlinForm* form_ = nullptr;
     TPlotViews* views_ = nullptr;
     int lastRow_ = 0;
 
@@ -55,7 +44,7 @@ private:
         // The point goes into the last row of the coordinate table, every time.
         form_->sgData->Table().SetCell(0, lastRow_, QString());
         form_->PointCounter = lastRow_ - 1;
-        port_->Deliver(MeasuredPointReply);
+        f_.port->Deliver(MeasuredPointReply);
         untilIdle();
     }
     void frontRedraw() {
@@ -65,11 +54,8 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        QDir::setCurrent(dir_.path());
-        form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
-        auto fake = std::make_unique<TFakeSerialPort>();
-        port_ = fake.get();
-        form_->USB->SetSerialPort(std::move(fake));
+        f_.start();
+        form_ = f_.form.get();
         views_ = form_->findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(views_);
         for (int i = 0; i < 999; ++i) {
@@ -80,14 +66,10 @@ private Q_SLOTS:
             for (int series = 9; series <= 16; ++series)
                 views_->AddPoint(series, x, y, z);
         }
-        TTextTable& data = form_->sgData->Table();
-        for (int row = 1; row < data.RowCount(); ++row) {
-            for (int col = 0; col < data.ColCount(); ++col)
-                data.SetCell(col, row, QString::number(row) + u'.' + QString::number(col));
-        }
-        lastRow_ = data.RowCount() - 1;
+        FillTable(form_->sgData->Table());
+        lastRow_ = form_->sgData->Table().RowCount() - 1;
         form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(form_));
         form_->sbOnLine->click();
         untilIdle();
     }
@@ -96,7 +78,7 @@ private Q_SLOTS:
         QBENCHMARK {
             measuredPointReply();
         }
-        QVERIFY(prompts_.calls().isEmpty());
+        QVERIFY(f_.prompts.calls().isEmpty());
     }
 
     void oneFrontRedraw() {

@@ -3,17 +3,11 @@
 // report (pictures of the four views and the PDF), the spreadsheet export and a
 // picture of a view.
 
-#include "GlobalProcedures/NumberText.h"
-#include "microstage/TTavlinForm.h"
-#include "microstage/measure/TStringGrid.h"
-#include "microstage/measure/TTextTable.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "FullTables.h"
+#include "window/WindowFixture.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 class BenchReport : public QObject {
@@ -26,39 +20,27 @@ private Q_SLOTS:
     void pictureOfPlanView();
 
 private:
-    QTemporaryDir dir_;
-    QString oldCurrent_;
-    platform::TScriptedPrompts prompts_;
-    platform::TRecordingSounds sounds_;
-    std::unique_ptr<TTavlinForm> form_;
+    WindowFixture f_;
+    TTavlinForm* form_ = nullptr;
+    platform::TScriptedPrompts& prompts_ = f_.prompts;
 };
 
 void BenchReport::initTestCase() {
-    QVERIFY(dir_.isValid());
-    oldCurrent_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
+    f_.start();
+    form_ = f_.form.get();
     form_->show();
-    for (TStringGrid* grid : {form_->sgData, form_->sgDistance, form_->sgAngles}) {
-        TTextTable& table = grid->Table();
-        for (int row = 1; row < table.RowCount(); ++row) {
-            table.SetCell(0, row, QString::number(row));
-            for (int col = 1; col < table.ColCount(); ++col)
-                table.SetCell(col, row, NumberText::formatFixed3(row * 0.125 - col));
-        }
-    }
+    FillTables(*form_);
     for (int row = 1; row < form_->sgData->Table().RowCount(); ++row)
         form_->PlotMeasuredPoint(row * 0.17f - 80, row * 0.11f - 50, 60 - row * 0.09f);
     form_->edProjectName->setText(QStringLiteral("Full"));
 }
 
 void BenchReport::cleanupTestCase() {
-    form_.reset();
-    QDir::setCurrent(oldCurrent_);
+    f_.form.reset();
 }
 
 void BenchReport::reportOfFullProject() {
-    const QString path = dir_.filePath(QStringLiteral("report.pdf"));
+    const QString path = f_.workDir.filePath(QStringLiteral("report.pdf"));
     QBENCHMARK {
         prompts_.clear();
         prompts_.pushFile(path);
@@ -71,7 +53,7 @@ void BenchReport::reportOfFullProject() {
 }
 
 void BenchReport::csvOfFullProject() {
-    const QString path = dir_.filePath(QStringLiteral("tables.csv"));
+    const QString path = f_.workDir.filePath(QStringLiteral("tables.csv"));
     QBENCHMARK {
         prompts_.clear();
         prompts_.pushFile(path);
@@ -84,7 +66,7 @@ void BenchReport::csvOfFullProject() {
 }
 
 void BenchReport::pictureOfPlanView() {
-    const QString path = dir_.filePath(QStringLiteral("view.png"));
+    const QString path = f_.workDir.filePath(QStringLiteral("view.png"));
     QBENCHMARK {
         prompts_.clear();
         prompts_.pushFile(path);

@@ -283,7 +283,7 @@ public:
     void btnFeaturesClick();
     // The feature section of the project file, and reading it back.
     QStringList FeatureProjectLines() const;
-    void LoadFeatureProjectLines(const QStringList& lines);
+    void LoadFeatureProjectText(QStringView afterEnd);
     QToolButton* sbFit = nullptr;
     QPushButton* btnFeatures = nullptr;
     // The non-modal "Features" window with the fits, the feature table and

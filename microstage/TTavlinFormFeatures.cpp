@@ -77,6 +77,6 @@ QStringList TTavlinForm::FeatureProjectLines() const {
     return FeatureWindow->Operations().ProjectLines();
 }
 
-void TTavlinForm::LoadFeatureProjectLines(const QStringList& lines) {
-    FeatureWindow->Operations().LoadProjectLines(lines);
+void TTavlinForm::LoadFeatureProjectText(QStringView afterEnd) {
+    FeatureWindow->Operations().LoadProjectText(afterEnd);
 }

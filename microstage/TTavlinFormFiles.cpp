@@ -48,7 +48,7 @@ public:
     // The features refer to the tables, so they go with them.
     void ClearAll() override {
         form_.ClearAll();
-        form_.LoadFeatureProjectLines({});
+        form_.LoadFeatureProjectText({});
     }
     void PlotPointFromText(const QString& x, const QString& y, const QString& z) override {
         form_.PlotPointFromText(x, y, z);
@@ -61,9 +61,7 @@ public:
     bool ProjectNamePresent() const override { return form_.ProjectNamePresent(); }
     QString MakeTimestampName() const override { return form_.MakeTimestampName(); }
     QStringList ProjectLinesAfterEnd() const override { return form_.FeatureProjectLines(); }
-    void LoadProjectLinesAfterEnd(const QStringList& lines) override {
-        form_.LoadFeatureProjectLines(lines);
-    }
+    void LoadProjectTextAfterEnd(QStringView text) override { form_.LoadFeatureProjectText(text); }
 
 private:
     TStringGrid* Grid(TableKind kind) const {

@@ -5,9 +5,9 @@
 
 #include "GlobalProcedures/NumberText.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/desktop/WindowLook.h"
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/measure/TMeasurement.h"
-#include "microstage/desktop/WindowLook.h"
 #include "microstage/stage/CalibrationFields.h"
 #include "microstage/stage/LiveReading.h"
 #include "microstage/stage/MotionCommands.h"

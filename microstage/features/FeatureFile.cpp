@@ -1,5 +1,7 @@
 #include "microstage/features/FeatureFile.h"
 
+#include "platform/TextCodec.h"
+
 namespace FeatureFile {
 
 namespace {
@@ -11,20 +13,24 @@ QStringList Cells(const QString& line) {
     return cells;
 }
 
-// Rows from `first` up to the end marker (when `stopAtEnd`) or the last line.
-TRead ParseRows(const QStringList& lines, qsizetype first, bool stopAtEnd) {
+// Rows from the reader's next line up to the end marker (when `stopAtEnd`)
+// or the end of the text; `lineNumber` is the number of the line read last.
+TRead ParseRows(platform::LineReader& reader, int lineNumber, bool stopAtEnd) {
     TRead read;
     QList<int> numbers;
-    for (qsizetype i = first; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
+    while (const auto next = reader.next()) {
+        ++lineNumber;
+        const QStringView line = next->trimmed();
         if (stopAtEnd && line == SectionEnd)
             break;
         if (line.isEmpty())
             continue;
-        auto feature = FeatureFromCells(Cells(line));
+        auto feature = FeatureFromCells(Cells(line.toString()));
         // Two rows under one number would make a reference ambiguous.
         if (!feature || numbers.contains(feature->number)) {
-            read.badLines.append(int(i + 1));
+            if (read.badLines.size() < MaxListedLines)
+                read.badLines.append(lineNumber);
+            ++read.badLineCount;
         } else if (int(read.features.size()) >= TFeatureList::Capacity) {
             ++read.leftOut;
         } else {
@@ -58,20 +64,29 @@ QStringList TableLines(const TFeatureList& features) {
     return QStringList{HeaderLine()} + RowLines(features);
 }
 
-TRead ParseSection(const QStringList& afterEnd) {
-    for (qsizetype i = 0; i < afterEnd.size(); ++i) {
-        if (afterEnd.at(i).trimmed() == SectionMarker) {
-            const bool header =
-                i + 1 < afterEnd.size() && afterEnd.at(i + 1).trimmed() == HeaderLine();
-            return ParseRows(afterEnd, i + (header ? 2 : 1), true);
+TRead ParseSection(QStringView afterEnd) {
+    platform::LineReader reader(afterEnd);
+    int lineNumber = 0;
+    while (const auto line = reader.next()) {
+        ++lineNumber;
+        if (line->trimmed() == SectionMarker) {
+            platform::LineReader afterMarker = reader;
+            const auto header = afterMarker.next();
+            if (header && header->trimmed() == HeaderLine())
+                return ParseRows(afterMarker, lineNumber + 1, true);
+            return ParseRows(reader, lineNumber, true);
         }
     }
     return {};
 }
 
-TRead ParseTable(const QStringList& lines) {
-    const bool header = !lines.isEmpty() && lines.first().trimmed() == HeaderLine();
-    return ParseRows(lines, header ? 1 : 0, false);
+TRead ParseTable(QStringView text) {
+    platform::LineReader reader(text);
+    platform::LineReader afterHeader = reader;
+    const auto first = afterHeader.next();
+    if (first && first->trimmed() == HeaderLine())
+        return ParseRows(afterHeader, 1, false);
+    return ParseRows(reader, 0, false);
 }
 
 } // namespace FeatureFile

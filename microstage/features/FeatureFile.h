@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace FeatureFile {
 
@@ -32,18 +33,23 @@ QStringList SectionLines(const TFeatureList& features);
 // The feature table file: the header line, then the rows.
 QStringList TableLines(const TFeatureList& features);
 
+// A file of millions of bad rows is reported by its first line numbers alone.
+inline constexpr int MaxListedLines = 20;
+
 struct TRead {
     std::vector<TFeature> features;
-    QList<int> badLines; // 1-based line numbers of rows that describe no feature
-    int leftOut = 0;     // rows beyond the table's capacity
+    int badLineCount = 0; // rows that describe no feature
+    // The 1-based line numbers of the first of them (at most MaxListedLines).
+    QList<int> badLines;
+    int leftOut = 0; // rows beyond the table's capacity
 };
 
 // The features of the lines a project file holds after its "[End]" line;
 // nothing when they hold no feature section. Reads up to "[End Features]" or
 // the end of the file; blank lines are skipped.
-TRead ParseSection(const QStringList& afterEnd);
+TRead ParseSection(QStringView afterEnd);
 // The features of a feature table file; a first line equal to the header
 // line is skipped.
-TRead ParseTable(const QStringList& lines);
+TRead ParseTable(QStringView text);
 
 } // namespace FeatureFile

@@ -153,21 +153,24 @@ QStringList TFeatureOperations::ProjectLines() const {
     return FeatureFile::SectionLines(list_);
 }
 
-void TFeatureOperations::ReportRead(const QList<int>& badLines, int leftOut, const QString& where) {
-    if (!badLines.isEmpty()) {
+void TFeatureOperations::ReportRead(const FeatureFile::TRead& read, const QString& where) {
+    if (read.badLineCount > 0) {
         QStringList numbers;
-        for (const int line : badLines)
+        for (const int line : read.badLines)
             numbers.append(QString::number(line));
+        if (read.badLineCount > read.badLines.size())
+            numbers.append(QStringLiteral("…"));
         prompts_.showMessage(QStringLiteral("%1 holds %2 feature row%3 that could not be read "
                                             "(line %4); %5 left out. The other features were "
                                             "loaded.")
                                  .arg(where)
-                                 .arg(badLines.size())
-                                 .arg(badLines.size() == 1 ? QString() : QStringLiteral("s"))
+                                 .arg(read.badLineCount)
+                                 .arg(read.badLineCount == 1 ? QString() : QStringLiteral("s"))
                                  .arg(numbers.join(QStringLiteral(", ")))
-                                 .arg(badLines.size() == 1 ? QStringLiteral("it was")
-                                                           : QStringLiteral("they were")));
+                                 .arg(read.badLineCount == 1 ? QStringLiteral("it was")
+                                                             : QStringLiteral("they were")));
     }
+    const int leftOut = read.leftOut;
     if (leftOut > 0)
         prompts_.showMessage(QStringLiteral("The feature table holds at most %1 features: %2 more "
                                             "of %3 were not loaded.")
@@ -176,11 +179,11 @@ void TFeatureOperations::ReportRead(const QList<int>& badLines, int leftOut, con
                                  .arg(where));
 }
 
-void TFeatureOperations::LoadProjectLines(const QStringList& afterEnd) {
+void TFeatureOperations::LoadProjectText(QStringView afterEnd) {
     const FeatureFile::TRead read = FeatureFile::ParseSection(afterEnd);
     Replace(read.features);
     ReportRead(
-        read.badLines, read.leftOut,
+        read,
         QStringLiteral(
             "The feature section after the project file's [End] line (lines counted from there)"));
 }
@@ -189,8 +192,8 @@ QStringList TFeatureOperations::TableFileLines() const {
     return FeatureFile::TableLines(list_);
 }
 
-void TFeatureOperations::LoadTableFileLines(const QStringList& lines, const QString& fileName) {
-    const FeatureFile::TRead read = FeatureFile::ParseTable(lines);
+void TFeatureOperations::LoadTableFileText(QStringView text, const QString& fileName) {
+    const FeatureFile::TRead read = FeatureFile::ParseTable(text);
     Replace(read.features);
-    ReportRead(read.badLines, read.leftOut, fileName);
+    ReportRead(read, fileName);
 }

@@ -5,11 +5,13 @@
 // feature table file. Messages go through platform::IPrompts; the drawings in
 // the views through IFeatureDrawing, so tests drive it without a window.
 
+#include "microstage/features/FeatureFile.h"
 #include "microstage/features/FeatureFit.h"
 #include "microstage/features/FeatureTable.h"
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 class TTextTable;
 namespace platform {
@@ -54,16 +56,16 @@ public:
 
     // The lines the project file carries after "[End]".
     QStringList ProjectLines() const;
-    // Replaces the features by those of the lines after a project's "[End]".
-    void LoadProjectLines(const QStringList& afterEnd);
+    // Replaces the features by those of the text after a project's "[End]".
+    void LoadProjectText(QStringView afterEnd);
     QStringList TableFileLines() const;
-    // Replaces the features by those of a feature table file's lines.
-    void LoadTableFileLines(const QStringList& lines, const QString& fileName);
+    // Replaces the features by those of a feature table file's text.
+    void LoadTableFileText(QStringView text, const QString& fileName);
 
 private:
     void Show();
     void Replace(const std::vector<TFeature>& features);
-    void ReportRead(const QList<int>& badLines, int leftOut, const QString& where);
+    void ReportRead(const FeatureFile::TRead& read, const QString& where);
     int WriteResultRow(TTextTable& table, const QStringList& cells, const QString& what);
 
     TFeatureTables tables_;

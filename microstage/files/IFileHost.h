@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 class TTextTable;
 
@@ -36,7 +37,7 @@ public:
     // Lines a project file carries after its "[End]" line, where the original
     // program reads nothing (the features); none by default.
     virtual QStringList ProjectLinesAfterEnd() const { return {}; }
-    // The lines after "[End]" of a project being loaded (none when the file
+    // The text after "[End]" of a project being loaded (empty when the file
     // has none), after its tables are filled.
-    virtual void LoadProjectLinesAfterEnd(const QStringList& lines) { Q_UNUSED(lines); }
+    virtual void LoadProjectTextAfterEnd(QStringView text) { Q_UNUSED(text); }
 };

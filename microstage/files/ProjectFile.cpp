@@ -123,7 +123,7 @@ Content Parse(QStringView text, const std::array<int, 3>& capacity) {
             break;
         }
         if (s + 1 == Sections.size())
-            content.afterEnd = platform::splitLines(reader.rest());
+            content.afterEnd = reader.rest().toString();
         reader.next(); // the header line of the next section
     }
     return content;

@@ -37,9 +37,9 @@ struct Content {
     // The marker the file ended without ("[Distances]", "[Angles]" or
     // "[End]") when it ended early; empty when it reached "[End]".
     QString missingMarker;
-    // The lines after "[End]", which the original program never reads: the
-    // sections this program adds there (features).
-    QStringList afterEnd;
+    // The text after the "[End]" line, which the original program never
+    // reads: the sections this program adds there (features).
+    QString afterEnd;
 };
 
 // The name and row lines of a project file's text. Each section is read up to its

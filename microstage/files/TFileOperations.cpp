@@ -242,7 +242,7 @@ void TFileOperations::LoadProject() {
     int cut = 0;
     for (const TableKind kind : AllTableKinds)
         cut += Fill(kind, content.rows[static_cast<size_t>(kind)]);
-    host_.LoadProjectLinesAfterEnd(content.afterEnd);
+    host_.LoadProjectTextAfterEnd(content.afterEnd);
     savedAfterEnd_ = host_.ProjectLinesAfterEnd();
     for (const TableKind kind : AllTableKinds) {
         const auto s = static_cast<size_t>(kind);

@@ -49,6 +49,11 @@ QStringList Row(const TTextTable& table, int row) {
     return cells;
 }
 
+// The text of a file holding these lines, as a load reads it.
+QString FileText(const QStringList& lines) {
+    return TextFileCodec::Decode(TextFileCodec::Encode(lines));
+}
+
 } // namespace
 
 class TestFeatureFiles : public QObject {
@@ -364,7 +369,8 @@ void TestFeatureFiles::projectSection() {
 
     const QStringList saved = FeatureFile::RowLines(operations_->List());
     operations_->Clear();
-    operations_->LoadProjectLines(QStringList{"", "[Other]", "x"} + section + QStringList{"tail"});
+    operations_->LoadProjectText(
+        FileText(QStringList{"", "[Other]", "x"} + section + QStringList{"tail"}));
     QCOMPARE(FeatureFile::RowLines(operations_->List()), saved);
     QCOMPARE(drawing_.drawn, (QList<int>{1, 2}));
     QCOMPARE(features_.Cell(0, 2), QStringLiteral("L2"));
@@ -372,7 +378,7 @@ void TestFeatureFiles::projectSection() {
     operations_->Fit(TFeatureType::Plane, TCirclePlane::Points, "1-8");
     QCOMPARE(features_.Cell(0, 3), QStringLiteral("P3"));
     // A project without the section has no features.
-    operations_->LoadProjectLines({});
+    operations_->LoadProjectText({});
     QVERIFY(operations_->List().IsEmpty());
     QVERIFY(drawing_.drawn.isEmpty());
     QVERIFY(prompts_.messages().isEmpty());
@@ -392,15 +398,13 @@ void TestFeatureFiles::projectReadAsTheOriginalReadsIt() {
     QCOMPARE(plain.last(), QStringLiteral("[End]"));
 
     const std::array<int, 3> capacity = {999, 999, 999};
-    const ProjectFile::Content without =
-        ProjectFile::Parse(TextFileCodec::Decode(TextFileCodec::Encode(plain)), capacity);
-    const ProjectFile::Content with =
-        ProjectFile::Parse(TextFileCodec::Decode(TextFileCodec::Encode(withFeatures)), capacity);
+    const ProjectFile::Content without = ProjectFile::Parse(FileText(plain), capacity);
+    const ProjectFile::Content with = ProjectFile::Parse(FileText(withFeatures), capacity);
     QCOMPARE(with.name, without.name);
     QCOMPARE(with.rows, without.rows);
     QCOMPARE(with.leftOut, without.leftOut);
     QVERIFY(without.afterEnd.isEmpty());
-    QCOMPARE(with.afterEnd, operations_->ProjectLines());
+    QCOMPARE(TextFileCodec::SplitLines(with.afterEnd), operations_->ProjectLines());
 }
 
 void TestFeatureFiles::sectionWithBadRows() {
@@ -408,7 +412,7 @@ void TestFeatureFiles::sectionWithBadRows() {
     QStringList section = operations_->ProjectLines();
     section.insert(3, QStringLiteral("L7,Line,1 2,garbled"));
     section.insert(4, section.at(2)); // the same number twice
-    operations_->LoadProjectLines(section);
+    operations_->LoadProjectText(FileText(section));
     QCOMPARE(operations_->List().Features().size(), size_t(1));
     QCOMPARE(prompts_.messages().size(), 1);
     QVERIFY(prompts_.messages().first().contains(QStringLiteral("2 feature rows")));
@@ -421,16 +425,25 @@ void TestFeatureFiles::tableFile() {
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.first(), FeatureFile::HeaderLine());
     operations_->Clear();
-    operations_->LoadTableFileLines(lines, QStringLiteral("features.csv"));
+    operations_->LoadTableFileText(FileText(lines), QStringLiteral("features.csv"));
     QCOMPARE(operations_->TableFileLines(), lines);
     // Without the header line too, and with a blank line.
-    operations_->LoadTableFileLines({QString(), lines.at(1)}, QStringLiteral("features.csv"));
+    operations_->LoadTableFileText(FileText({QString(), lines.at(1)}),
+                                   QStringLiteral("features.csv"));
     QCOMPARE(operations_->TableFileLines(), lines);
-    operations_->LoadTableFileLines({lines.at(1), QStringLiteral("nonsense")},
-                                    QStringLiteral("features.csv"));
+    operations_->LoadTableFileText(FileText({lines.at(1), QStringLiteral("nonsense")}),
+                                   QStringLiteral("features.csv"));
     QCOMPARE(prompts_.messages(),
              QStringList{"features.csv holds 1 feature row that could not be read (line 2); it "
                          "was left out. The other features were loaded."});
+    // Millions of bad rows must not make a message of millions of numbers.
+    prompts_.clear();
+    operations_->LoadTableFileText(QString(100000, u'x').replace(u'x', QStringLiteral("?\n")),
+                                   QStringLiteral("features.csv"));
+    QCOMPARE(prompts_.messages().size(), 1);
+    QVERIFY(prompts_.messages().first().startsWith(
+        QStringLiteral("features.csv holds 100000 feature rows that could not be read (line 1, "
+                       "2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, …)")));
 }
 
 QTEST_GUILESS_MAIN(TestFeatureFiles)

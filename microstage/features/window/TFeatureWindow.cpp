@@ -205,13 +205,13 @@ void TFeatureWindow::btnLoadFeaturesClick() {
         prompts_.chooseOpenFile(QStringLiteral("Load Feature Table"), dialogFolder_, dialogFilter_);
     if (!path)
         return;
-    QStringList lines;
+    QString text;
     QString error;
-    if (!TextFileCodec::ReadLines(*path, lines, error)) {
+    if (!TextFileCodec::ReadText(*path, text, error)) {
         prompts_.showError(error);
         return;
     }
-    operations_->LoadTableFileLines(lines, QFileInfo(*path).fileName());
+    operations_->LoadTableFileText(text, QFileInfo(*path).fileName());
 }
 
 void TFeatureWindow::btnFeatureDistanceClick() {
