@@ -159,6 +159,8 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
         sinceReply.restart();
         if (form->sgData->Table().LastUsedRow() == form->sgData->Table().RowCount() - 1) {
             harvest();
+            // The points are tallied: nothing to save when "Clear" asks.
+            prompts.pushAnswer(platform::Answer::No);
             form->btnClear->click();
             ++clears;
         }
@@ -274,7 +276,10 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
     QCOMPARE(lost, 0);
     QCOMPARE(duplicates, 0);
     QCOMPARE(invented, 0);
-    QVERIFY(prompts.calls().isEmpty()); // no message box, not even a full table
+    // No message box, not even a full table: only the question of each Clear.
+    QCOMPARE(prompts.calls().size(), clears);
+    for (const auto& call : prompts.calls())
+        QCOMPARE(call.text, QStringLiteral("Save current data?"));
     // Flat: after warm-up the resident size may wobble with the allocator,
     // not grow with the number of exchanges.
     QVERIFY2(
