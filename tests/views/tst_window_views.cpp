@@ -163,6 +163,11 @@ void TestWindowViews::renderWindow() {
         qEnvironmentVariable("TAVLIN_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/views-png");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(form().grab().save(folder + QStringLiteral("/window.png")));
+    // The report of the same window, for the pictures of the documentation.
+    form().edProjectName->setText(QStringLiteral("Bracket A"));
+    f_.prompts.pushFile(folder + QStringLiteral("/report.pdf"));
+    form().btnReport->click();
+    QVERIFY2(f_.prompts.errors().isEmpty(), qPrintable(f_.prompts.errors().join(u'\n')));
 }
 
 QTEST_MAIN(TestWindowViews)
