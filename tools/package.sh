@@ -10,4 +10,8 @@ tavlin_configure "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
     -DTAVLIN_TESTS=OFF -DTAVLIN_BENCHMARKS=OFF
 cmake --build "$build"
 (cd "$build" && cpack -G DEB)
-ls "$build"/*.deb
+deb=$(ls "$build"/*.deb)
+# The control file as apt shows it: no list separators, dependencies found.
+dpkg-deb -f "$deb" Description | grep -q ';' && { echo "bad description in $deb" >&2; exit 1; }
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || { echo "no Qt dependency in $deb" >&2; exit 1; }
+echo "$deb"
