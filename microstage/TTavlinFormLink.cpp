@@ -9,6 +9,8 @@
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/link/TLinkStatusLine.h"
 #include "microstage/measure/TMeasurement.h"
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/measure/TTextTable.h"
 #include "microstage/views/TPlotViews.h"
 #include "platform/Prompts.h"
 #include "platform/Sounds.h"
@@ -50,6 +52,13 @@ void TTavlinForm::CreateLinkControls() {
     connect(Link, &TLinkMonitor::TextChanged, this,
             [this](const QString& text) { stLinkStatus->Show(text, Link->Trouble()); });
     connect(Link, &TLinkMonitor::StaleChanged, this, &TTavlinForm::ShowStale);
+    // The full-table note goes as soon as the table has room again (cleared,
+    // a row deleted, a file loaded), not only at the next recorded point.
+    const TTextTable& coordinates = sgData->Table();
+    connect(&coordinates, &QAbstractItemModel::dataChanged, this, [this, &coordinates] {
+        if (CoordinatesFullNoticed && coordinates.LastUsedRow() + 1 < coordinates.RowCount())
+            NoteCoordinatesFull(false);
+    });
     connect(Link, &TLinkMonitor::RetryWanted, this, &TTavlinForm::RetryLink);
 }
 

@@ -210,6 +210,15 @@ private Q_SLOTS:
         QCOMPARE(f_.prompts.messages().size(), 1);
         QCOMPARE(form().PointCounter, 999);
         QVERIFY(form().tCommsDelay->isActive() || form().USB->Busy());
+        // Room again (the last row deleted): the note goes at once, and the
+        // next filling is told again.
+        form().sgData->Table().DeleteRow(999);
+        QVERIFY(!status().contains(QStringLiteral("The coordinate table is full")));
+        f_.reply(measured);
+        QCOMPARE(form().sgData->Table().LastUsedRow(), 999);
+        f_.reply(measured);
+        QVERIFY(status().contains(QStringLiteral("The coordinate table is full")));
+        QTRY_COMPARE(f_.prompts.messages().size(), 2);
     }
 
     void linkLogShowsExchangesAndSaves() {
