@@ -3,7 +3,41 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform {
+
+namespace {
+
+// Opens `path` into `file` and checks again, on what was opened and without
+// blocking, that it is a regular file, in case the name was given to a FIFO or
+// a device after the first check. On failure fills `result` and returns false.
+bool openRegular(QFile& file, const QString& path, TFileRead& result) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.outcome = errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
+        result.error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        result.outcome = ReadOutcome::NotRegular;
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        result.error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 TFileRead readRegularFile(const QString& path, qint64 maxBytes) {
     TFileRead result;
@@ -13,14 +47,20 @@ TFileRead readRegularFile(const QString& path, qint64 maxBytes) {
         result.error = QStringLiteral("No such file or directory");
         return result;
     }
-    // Checked before opening: opening a FIFO for reading already blocks.
+    // Checked before opening: opening a FIFO for reading already blocks, and
+    // opening a serial device raises its control lines.
     if (!info.isFile()) {
         result.outcome = ReadOutcome::NotRegular;
         return result;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+    if (!info.isNativePath()) {
+        // Qt's own resources: built into the program, nothing can swap them.
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.error = file.errorString();
+            return result;
+        }
+    } else if (!openRegular(file, path, result)) {
         return result;
     }
     // One byte more than the bound tells a file at the bound from a larger one.
