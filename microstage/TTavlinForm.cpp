@@ -317,6 +317,13 @@ void TTavlinForm::CreateMaintenanceControls() {
     Label14 = makeLabel(this, QStringLiteral("Enter password to access maintenance settings"),
                         {986, 609});
     Label15 = makeLabel(this, QStringLiteral("Enter invalid password to make secure"), {1002, 650});
+    // A font wider than the design's must not run the texts past the wide
+    // window's edge: such a text moves left by what it overhangs.
+    for (QLabel* label : {Label14, Label15}) {
+        const int overhang = label->geometry().right() - (WideClientWidth - 4);
+        if (overhang > 0)
+            label->move(label->x() - overhang, label->y());
+    }
 }
 
 void TTavlinForm::CreateSerialComponent() {

@@ -271,7 +271,8 @@ void TestDesktopWindow::narrowingGivesTheLayoutsWidth() {
     f_.start();
     f_.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f_.form.get()));
-    const QList<QWidget*> column = {f_.form->gbCalibration, f_.form->edPassword};
+    const QList<QWidget*> column = {f_.form->gbCalibration, f_.form->edPassword, f_.form->Label14,
+                                    f_.form->Label15};
     QCOMPARE(f_.form->width(), 968);
     for (int round = 0; round < 2; ++round) {
         f_.form->Image1DblClick();
@@ -280,7 +281,7 @@ void TestDesktopWindow::narrowingGivesTheLayoutsWidth() {
             QVERIFY(w->geometry().right() < f_.form->width());
         f_.form->Image1DblClick();
         QCOMPARE(f_.form->width(), 968);
-        for (QWidget* w : column + QList<QWidget*>{f_.form->Label14, f_.form->Label15})
+        for (QWidget* w : column)
             QVERIFY2(w->geometry().left() >= f_.form->width(), "the column shows at the edge");
     }
 }
