@@ -10,7 +10,7 @@
 // between replies, and the mean's excess over the floor. (One run each: a
 // benchmark result would make Qt Test run the 20-second loop twice.)
 
-#include "FullTables.h"
+#include "FullData.h"
 #include "tools/stagesim/TStageSimProcess.h"
 #include "window/WindowFixture.h"
 

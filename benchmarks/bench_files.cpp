@@ -2,7 +2,7 @@
 // through the main window: the file itself, the grids' change signals and
 // the re-plotting of every loaded point are all included.
 
-#include "FullTables.h"
+#include "FullData.h"
 #include "microstage/files/TextFileCodec.h"
 #include "window/WindowFixture.h"
 

@@ -5,7 +5,7 @@
 // what one redraw of the front view costs. Both are measured in the same run;
 // `ratio` times them alternately and reports the ratio of their medians.
 
-#include "FullTables.h"
+#include "FullData.h"
 #include "microstage/views/TPlotViews.h"
 #include "window/WindowFixture.h"
 
@@ -58,14 +58,7 @@ private Q_SLOTS:
         form_ = f_.form.get();
         views_ = form_->findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(views_);
-        for (int i = 0; i < 999; ++i) {
-            const float x = float((i * 37) % 199 - 99);
-            const float y = float((i * 53) % 199 - 99);
-            const float z = float((i * 71) % 199 - 99);
-            form_->PlotMeasuredPoint(x, y, z);
-            for (int series = 9; series <= 16; ++series)
-                views_->AddPoint(series, x, y, z);
-        }
+        FillSeries(*views_);
         FillTable(form_->sgData->Table());
         lastRow_ = form_->sgData->Table().RowCount() - 1;
         form_->show();

@@ -3,7 +3,7 @@
 // report (pictures of the four views and the PDF), the spreadsheet export and a
 // picture of a view.
 
-#include "FullTables.h"
+#include "FullData.h"
 #include "window/WindowFixture.h"
 
 #include <QFile>

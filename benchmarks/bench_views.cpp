@@ -2,8 +2,9 @@
 // series: moving the live marker of the front view (once per poll reply), and a
 // full redraw of one view (after a zoom, a rotation or a new point).
 
+#include "FullData.h"
 #include "microstage/views/T3DChart.h"
-#include "microstage/views/TPlotViews.h"
+#include "views/ViewsFixture.h"
 
 #include <QTest>
 #include <memory>
@@ -22,27 +23,14 @@ private:
     void views_data();
     void bringToFront(int view);
 
-    std::unique_ptr<QWidget> form_;
-    TPlotViews* views_ = nullptr;
+    TViewsFixture f_;
+    TPlotViews* views_ = f_.views;
 };
 
 void BenchViews::initTestCase() {
-    form_ = std::make_unique<QWidget>();
-    form_->resize(968, 695);
-    views_ = new TPlotViews(form_.get());
-    views_->InitChartAxes();
-    views_->InitZoomBars();
-    views_->FormResize(968, 695, 981);
-    for (int i = 0; i < 999; ++i) {
-        const double x = (i * 37) % 199 - 99;
-        const double y = (i * 53) % 199 - 99;
-        const double z = (i * 71) % 199 - 99;
-        views_->PlotMeasuredPoint(float(x), float(y), float(z));
-        for (int series = 9; series <= 16; ++series)
-            views_->AddPoint(series, x, y, z);
-    }
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    FillSeries(*views_);
+    f_.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f_.form.get()));
     QCoreApplication::processEvents();
 }
 

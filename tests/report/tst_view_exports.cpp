@@ -3,6 +3,7 @@
 // 3D view with the mouse and zooming it with the wheel.
 
 #include "report/ReadBack.h"
+#include "views/ViewsFixture.h"
 
 #include "microstage/views/T3DChart.h"
 #include "microstage/views/TPlanChart.h"
@@ -44,7 +45,7 @@ void Wheel(QWidget* widget, int notches) {
 class TestViewExports : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QWidget> form_;
+    std::unique_ptr<TViewsFixture> f_;
     TPlotViews* views_ = nullptr;
 
     TPlanChart* plan(int chart) { return static_cast<TPlanChart*>(views_->Chart(chart)); }
@@ -69,7 +70,7 @@ private:
 
 private Q_SLOTS:
     void init();
-    void cleanup() { form_.reset(); }
+    void cleanup() { f_.reset(); }
 
     void pictures_data();
     void pictures();
@@ -80,15 +81,11 @@ private Q_SLOTS:
 };
 
 void TestViewExports::init() {
-    form_ = std::make_unique<QWidget>();
-    form_->resize(968, 695);
-    views_ = new TPlotViews(form_.get());
-    views_->InitChartAxes();
-    views_->InitZoomBars();
-    views_->FormResize(968, 695, 981);
+    f_ = std::make_unique<TViewsFixture>();
+    views_ = f_->views;
     // Shown, so that the charts get their resize events as in the window.
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    f_->form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f_->form.get()));
 }
 
 void TestViewExports::pictures_data() {

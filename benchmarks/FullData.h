@@ -1,10 +1,12 @@
 #pragma once
-// Tables filled to the last row: the worst case an operator's day can reach.
+// Tables filled to the last row and views with 999 points in every series:
+// the worst case an operator's day can reach.
 
 #include "GlobalProcedures/NumberText.h"
 #include "microstage/TTavlinForm.h"
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
+#include "microstage/views/TPlotViews.h"
 
 // The point number in the first column, a different three-decimal number in
 // every other cell.
@@ -19,4 +21,17 @@ inline void FillTable(TTextTable& table) {
 inline void FillTables(TTavlinForm& form) {
     for (TStringGrid* grid : {form.sgData, form.sgDistance, form.sgAngles})
         FillTable(grid->Table());
+}
+
+// 999 recorded points spread over the views, and as many in every
+// construction series.
+inline void FillSeries(TPlotViews& views) {
+    for (int i = 0; i < 999; ++i) {
+        const float x = float((i * 37) % 199 - 99);
+        const float y = float((i * 53) % 199 - 99);
+        const float z = float((i * 71) % 199 - 99);
+        views.PlotMeasuredPoint(x, y, z);
+        for (int series = 9; series <= 16; ++series)
+            views.AddPoint(series, x, y, z);
+    }
 }
