@@ -1,9 +1,9 @@
 #include "PortManagerRS232/TPortManagerRS232.h"
+#include "platform/Logging.h"
 
 #include <QMetaMethod>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QtDebug>
 
 TPortManagerRS232::TPortManagerRS232(QWidget* parent)
     : TPortManagerRS232(nullptr, parent) {}
@@ -19,7 +19,7 @@ TPortManagerRS232::TPortManagerRS232(std::unique_ptr<ISerialPort> port, QWidget*
     connect(&m_engine, &TPortManagerEngine::OnSuccess, this, &TPortManagerRS232::OnSuccess);
     connect(&m_engine, &TPortManagerEngine::OnFail, this, &TPortManagerRS232::OnFail);
     connect(&m_engine, &TPortManagerEngine::LinkLost, this, [this](const QString& message) {
-        qWarning().noquote() << "Serial link lost:" << message;
+        qCWarning(lcPortManager).noquote() << "Serial link lost:" << message;
         Q_EMIT OnLinkLost(message);
     });
     connect(&m_engine, &TPortManagerEngine::UnhandledError, this, &TPortManagerRS232::ReportError);
@@ -41,5 +41,5 @@ void TPortManagerRS232::ReportError(const QString& message) {
     if (isSignalConnected(QMetaMethod::fromSignal(&TPortManagerRS232::OnError)))
         Q_EMIT OnError(message);
     else
-        qWarning().noquote() << objectName() << message;
+        qCWarning(lcPortManager).noquote() << objectName() << message;
 }

@@ -1,8 +1,8 @@
 // Cost of one command/reply transaction of the transaction component on a
 // stand-in port: the part of every poll cycle that the component adds.
 
-#include "PortManagerRS232/TFakeSerialPort.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
+#include "testing/TFakeSerialPort.h"
 
 #include <QTest>
 

@@ -1,13 +1,13 @@
 // The reply handler is the hot path: decode, calibrate, readouts and the
 // acknowledgement rules run for every reply, several times a second.
 
-#include "PortManagerRS232/TFakeSerialPort.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/TTavlinForm.h"
 #include "microstage/stage/LiveReading.h"
 #include "microstage/stage/StageProtocol.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TFakeSerialPort.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QDir>
 #include <QTemporaryDir>

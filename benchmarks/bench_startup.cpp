@@ -2,8 +2,8 @@
 // setup file, data folder, tables, charts) to the window shown and painted.
 
 #include "microstage/TTavlinForm.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -317,7 +317,7 @@ void TTavlinForm::CreateMaintenanceControls() {
     Label14 = makeLabel(this, QStringLiteral("Enter password to access maintenance settings"),
                         {986, 609});
     Label15 = makeLabel(this, QStringLiteral("Enter invalid password to make secure"), {1002, 650});
-    // A font wider than the design's must not run the texts past the wide
+    // A font wider than the one the layout was drawn for must not run the texts past the wide
     // window's edge: such a text moves left by what it overhangs.
     for (QLabel* label : {Label14, Label15}) {
         const int overhang = label->geometry().right() - (WideClientWidth - 4);

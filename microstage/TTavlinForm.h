@@ -49,8 +49,10 @@ public:
     // ---- window state ----
     bool ShuttingDown = false;
     QString StartDirectory;
-    QString DataFolder;   // the dialogs' initial folder (empty until start-up step 11)
-    QString DialogFilter; // the dialogs' filter (empty until start-up step 11)
+    // The dialogs' initial folder and filter: empty until the start-up has
+    // made sure the data folder exists and prepared the tables and charts.
+    QString DataFolder;
+    QString DialogFilter;
     QString CurrentCommand = QStringLiteral("BR00");
     int PointCounter = 0;
     int SetupPortNumber = 99;
@@ -305,7 +307,8 @@ public:
     // Client height below the other controls: the status strip's top.
     int LayoutHeight() const;
     // The outer width the layout rules were drawn for: the client width on
-    // the design's frame, whatever frame the window manager draws.
+    // the frame the window's fixed sizes assume (981 wide for a 968 client),
+    // whatever frame the window manager draws.
     int DesignOuterWidth() const;
     class TLinkMonitor* Link = nullptr;
     class TLinkStatusLine* stLinkStatus = nullptr;

@@ -82,7 +82,7 @@ private:
 
 namespace {
 
-// The design places "Save to File" and "Load from file" where the charts lie
+// The fixed layout places "Save to File" and "Load from file" where the charts lie
 // at run time. They go instead into the strip between the Graph View and
 // Actual Position groups and the charts (which start at top 130), one line
 // each, side by side: the caption at the left inside the frame, the buttons

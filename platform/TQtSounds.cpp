@@ -157,7 +157,7 @@ void TQtSounds::play(const QString& name) {
     // the sound. Sleeping (rather than an event loop) keeps every other
     // handler from running meanwhile; the deadline bounds a stuck device.
     const qint64 duration = sound->durationMs();
-    const qint64 deadline = duration + 1000;
+    const qint64 deadline = duration + PlayDeadlineSlackMs;
     QElapsedTimer clock;
     clock.start();
     const QByteArray& samples = sound->samples;

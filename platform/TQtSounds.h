@@ -31,6 +31,10 @@ inline constexpr qint64 MaxSoundBytes = 16 * 1024 * 1024;
 // neither block nor exhaust the program; nullopt for anything else.
 std::optional<TPcmSound> readSoundFile(const QString& path);
 
+// How much longer than its own length play() may take before it gives up on a
+// device that does not take the samples.
+inline constexpr qint64 PlayDeadlineSlackMs = 1000;
+
 class TQtSounds : public ISounds {
 public:
     // `dataFolder`: where a site may put its own sounds.

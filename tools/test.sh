@@ -11,4 +11,4 @@ tavlin_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTAVLIN_SANITIZE=ON -DTAVLIN_FUZZ=ON -DTAVLIN_BENCHMARKS=OFF
 cmake --build "$build"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 -LE soak
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 -LE "soak|timing"

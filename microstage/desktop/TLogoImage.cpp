@@ -1,7 +1,7 @@
 #include "microstage/desktop/TLogoImage.h"
+#include "platform/Logging.h"
 
 #include <QPainter>
-#include <QtDebug>
 
 TLogoImage::TLogoImage(const QString& svgFile, QWidget* parent)
     : QLabel(parent)
@@ -10,8 +10,8 @@ TLogoImage::TLogoImage(const QString& svgFile, QWidget* parent)
     setAccessibleDescription(
         QStringLiteral("Double-click to show or hide the maintenance settings"));
     if (!renderer_.isValid()) {
-        qWarning("The logo picture %s cannot be read; showing the name instead.",
-                 qUtf8Printable(svgFile));
+        qCWarning(lcDesktop, "The logo picture %s cannot be read; showing the name instead.",
+                  qUtf8Printable(svgFile));
         setText(QStringLiteral("TavlinSoft"));
         setAlignment(Qt::AlignCenter);
     }

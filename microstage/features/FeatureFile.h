@@ -1,7 +1,7 @@
 #pragma once
 // Features in files. A project file carries them in a section after its
-// "[End]" line, which the original program never reads, so its files stay
-// readable there:
+// "[End]" line, where readers of the plain project format stop, so the file
+// stays readable for them:
 //
 //   [End]
 //   [Features]

@@ -34,8 +34,8 @@ public:
     virtual bool ProjectNamePresent() const = 0;
     virtual QString MakeTimestampName() const = 0;
 
-    // Lines a project file carries after its "[End]" line, where the original
-    // program reads nothing (the features); none by default.
+    // Lines a project file carries after its "[End]" line, where readers of
+    // the plain project format stop (the features); none by default.
     virtual QStringList ProjectLinesAfterEnd() const { return {}; }
     // The text after "[End]" of a project being loaded (empty when the file
     // has none), after its tables are filled.

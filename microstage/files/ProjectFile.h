@@ -37,8 +37,8 @@ struct Content {
     // The marker the file ended without ("[Distances]", "[Angles]" or
     // "[End]") when it ended early; empty when it reached "[End]".
     QString missingMarker;
-    // The text after the "[End]" line, which the original program never
-    // reads: the sections this program adds there (features).
+    // The text after the "[End]" line, where readers of the plain project
+    // format stop: the sections this program adds there (features).
     QString afterEnd;
 };
 

@@ -4,6 +4,7 @@
 #include "microstage/files/ProjectFile.h"
 #include "microstage/files/TextFileCodec.h"
 #include "microstage/measure/TTextTable.h"
+#include "platform/Logging.h"
 #include "platform/Prompts.h"
 
 #include <QFileInfo>
@@ -36,6 +37,7 @@ bool TFileOperations::Write(const QString& path, const QStringList& lines) {
     QString error;
     if (TextFileCodec::WriteLines(path, lines, error))
         return true;
+    qCInfo(lcFiles).noquote() << error;
     prompts_.showError(error);
     return false;
 }
@@ -48,6 +50,7 @@ std::optional<QString> TFileOperations::ChooseAndRead(QString& text) {
     QString error;
     if (TextFileCodec::ReadText(*path, text, error))
         return path;
+    qCInfo(lcFiles).noquote() << error;
     prompts_.showError(error);
     return std::nullopt;
 }

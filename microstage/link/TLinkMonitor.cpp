@@ -1,6 +1,7 @@
 #include "microstage/link/TLinkMonitor.h"
 
 #include "platform/ComPorts.h"
+#include "platform/Logging.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -209,5 +210,6 @@ void TLinkMonitor::UpdateText() {
     if (text == m_text)
         return;
     m_text = text;
+    qCInfo(lcLink).noquote() << m_text;
     Q_EMIT TextChanged(m_text);
 }

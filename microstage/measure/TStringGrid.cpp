@@ -20,7 +20,7 @@ TStringGrid::TStringGrid(const QVector<int>& columnWidths, QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setWordWrap(false);
     // A number cut to "-110.0…" reads as another number: a cell too narrow
-    // for its text shows what fits, clipped, as the original grid did.
+    // for its text shows what fits, clipped at the cell's edge.
     setTextElideMode(Qt::ElideNone);
     horizontalHeader()->setTextElideMode(Qt::ElideNone);
     verticalHeader()->hide();

@@ -203,7 +203,7 @@ TPlotViews::TPlotViews(QWidget* form)
         elevateBar_->setValue(elevation);
     });
 
-    // Design state: axes -100..100 and zoom bars at the widest view.
+    // The starting state: axes -100..100 and zoom bars at the widest view.
     for (int c = 0; c < 4; ++c) {
         zoomBars_[c] = MakeBar(Qt::Vertical, Chart(c + 1), zoomNames[c], ZoomMin, ZoomMax, ZoomMax,
                                ZoomPageStep);

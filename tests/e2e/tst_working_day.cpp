@@ -12,10 +12,10 @@
 #include "microstage/views/TPlotViews.h"
 #include "platform/IniFile.h"
 #include "platform/SetupDirectory.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
 #include "scan/find.h"
 #include "scan/wsc.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
 #include "tests/scan/TRecordingScanPrompts.h"
 #include "tools/stagesim/TStageSimProcess.h"
 

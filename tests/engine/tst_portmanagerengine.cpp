@@ -1,7 +1,7 @@
 #include "GlobalProcedures/GlobalProcedures.h"
-#include "PortManagerRS232/TFakeSerialPort.h"
 #include "PortManagerRS232/TPortManagerEngine.h"
 #include "engine/TRecordingPanel.h"
+#include "testing/TFakeSerialPort.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

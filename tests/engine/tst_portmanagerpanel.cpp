@@ -1,5 +1,5 @@
-#include "PortManagerRS232/TFakeSerialPort.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
+#include "testing/TFakeSerialPort.h"
 
 #include <QLabel>
 #include <QLineEdit>

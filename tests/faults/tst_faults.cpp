@@ -9,8 +9,8 @@
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
 #include "platform/SetupDirectory.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
 #include "tools/stagesim/TStageSimProcess.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "microstage/files/TextFileCodec.h"
 #include "microstage/measure/TTextTable.h"
 #include "microstage/measure/TableRules.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QTest>
 
@@ -79,7 +79,7 @@ private Q_SLOTS:
     void relationProblems();
 
     void projectSection();
-    void projectReadAsTheOriginalReadsIt();
+    void projectReadUpToEndAsBefore();
     void sectionWithBadRows();
     void tableFile();
 
@@ -384,8 +384,8 @@ void TestFeatureFiles::projectSection() {
     QVERIFY(prompts_.messages().isEmpty());
 }
 
-void TestFeatureFiles::projectReadAsTheOriginalReadsIt() {
-    // The original reads a project up to "[End]" and no further: with the
+void TestFeatureFiles::projectReadUpToEndAsBefore() {
+    // A reader of the plain format reads a project up to "[End]" and no further: with the
     // features after it, everything up to "[End]" is what it was without.
     operations_->Fit(TFeatureType::Circle, TCirclePlane::Points, "1-8");
     const std::array<QStringList, 3> rows = {

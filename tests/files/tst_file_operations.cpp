@@ -5,7 +5,7 @@
 #include "TFakeFileHost.h"
 #include "microstage/files/TFileOperations.h"
 #include "microstage/files/TextFileCodec.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -475,7 +475,7 @@ void TestFileOperations::cutShortProjectStopsAtEnd() {
 }
 
 void TestFileOperations::oldWindowsFileLoads() {
-    // Written by the old program: one byte per character in Windows-1252.
+    // Written in the one-byte encoding: one byte per character in Windows-1252.
     WriteAll(Path("old.prj"),
              "[General]\r\nProject Name = Bohrung \xD8 12 M\xFCller\r\nFiled on "
              "2006Mar07_142503\r\n[Coordinates]\r\nPoint, X, Y, Z\r\n"

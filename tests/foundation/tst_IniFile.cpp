@@ -198,14 +198,14 @@ void TestIniFile::unreadableFileIsNotReplaced() {
 void TestIniFile::readsWindows1252_data() {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("expected");
-    // Written by the old program: one byte per character.
+    // Written in the one-byte encoding: one byte per character.
     QTest::newRow("e acute, euro")
         << QByteArray("Caf\xE9 \x80") << QStringView(u"Caf\u00e9 \u20ac").toString();
     // The bytes the code page leaves undefined read as the control characters
     // of the same value, as Windows reads them, and as the table files do.
     QTest::newRow("undefined bytes") << QByteArray("\x81\x8D\x8F\x90\x9D")
                                      << QStringView(u"\u0081\u008d\u008f\u0090\u009d").toString();
-    // One line of each: the old program's and this one's.
+    // One line of each: one-byte and UTF-8.
     QTest::newRow("mixed with UTF-8")
         << QByteArray("f\xFCr f\xC3\xBCr") << QStringView(u"f\u00fcr f\u00fcr").toString();
 }

@@ -1,13 +1,14 @@
 #include "SpecialFiles.h"
+#include "TimingChecks.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ComPorts.h"
 #include "platform/SetupDirectory.h"
 #include "platform/SpeedButtonGroup.h"
 #include "platform/TQtPrompts.h"
 #include "platform/TQtSounds.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
 #include "platform/Timers.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -523,13 +524,20 @@ void TestPlatform::playIsBoundedWithoutDevice() {
     junk.write("not a sound");
     junk.close();
     TQtSounds sounds(data.path());
+    const auto chimes = readSoundFile(sounds.resolve(QStringLiteral("chimes.wav")));
+    QVERIFY(chimes);
+    // However slow the machine, the skipped files cost no waiting and play()
+    // gives up at its deadline; the margin covers a scheduler late to wake it.
+    const qint64 margin = 2000;
+    const qint64 bound = chimes->durationMs() + PlayDeadlineSlackMs + margin;
     QElapsedTimer clock;
     clock.start();
     sounds.play(QStringLiteral("hello.wav")); // not a WAV: skipped
     sounds.play(QStringLiteral("missing.wav"));
-    QVERIFY(clock.elapsed() < 500);
+    TAVLIN_VERIFY_TIMING(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
     sounds.play(QStringLiteral("chimes.wav")); // plays, or skips without a device
-    QVERIFY(clock.elapsed() < 3000);
+    TAVLIN_VERIFY_TIMING(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(TestPlatform)

@@ -1,9 +1,9 @@
 // The transaction component's link log: a bounded ring of what was sent, what
 // came back or failed, and the link's changes, kept in memory only.
 
-#include "PortManagerRS232/TFakeSerialPort.h"
 #include "PortManagerRS232/TLinkLog.h"
 #include "PortManagerRS232/TPortManagerEngine.h"
+#include "testing/TFakeSerialPort.h"
 
 #include <QSignalSpy>
 #include <QTest>

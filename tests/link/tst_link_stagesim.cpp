@@ -4,12 +4,13 @@
 // status line and the stale look are checked at each step.
 
 #include "PortManagerRS232/TPortManagerRS232.h"
+#include "TimingChecks.h"
 #include "microstage/TTavlinForm.h"
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/link/TLinkStatusLine.h"
 #include "platform/SetupDirectory.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
 #include "tools/stagesim/TStageSimProcess.h"
 
 #include <QDir>
@@ -93,8 +94,8 @@ private Q_SLOTS:
         const qint64 resumeMs = resumed.elapsed();
         qInfo("silent spell over: polling resumed after %lld ms", resumeMs);
         // One receive time-out (1000 ms) plus one delay (150 ms), and a loaded
-        // machine's slack.
-        QVERIFY2(resumeMs < 1150 + 850, qPrintable(QString::number(resumeMs)));
+        // machine's slack; without it, the wait above bounds it.
+        TAVLIN_VERIFY_TIMING(resumeMs < 1150 + 850, qPrintable(QString::number(resumeMs)));
 
         // Gone with its link, as an unplugged adapter.
         const QString oldDevice = sim->devicePath();
@@ -122,7 +123,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(readouts(), QStringLiteral("4.000 5.000 6.000"), Wait);
         const qint64 backMs = back.elapsed();
         qInfo("device back: first reply handled after %lld ms", backMs);
-        QVERIFY2(backMs < 2000 + 500, qPrintable(QString::number(backMs)));
+        // Two looks for the device, a second apart, and the first exchange.
+        TAVLIN_VERIFY_TIMING(backMs < 2000 + 500, qPrintable(QString::number(backMs)));
         QVERIFY(!stale());
         QTRY_VERIFY2_WITH_TIMEOUT(
             status().startsWith(QStringLiteral("On line: ") + com + sim->devicePath() + u')'),

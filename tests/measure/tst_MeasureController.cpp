@@ -5,8 +5,8 @@
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
 #include "platform/SpeedButtonGroup.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -7,8 +7,8 @@
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
 #include "microstage/views/TPlotViews.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -8,7 +8,7 @@
 #include "microstage/report/CsvExport.h"
 #include "microstage/report/ResultTables.h"
 #include "microstage/report/TResultExport.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 #include "GlobalProcedures/NumberText.h"
 #include "microstage/report/MeasurementReport.h"
 #include "microstage/report/TResultExport.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QFile>
 #include <QPageSize>

@@ -22,8 +22,8 @@
 #include "microstage/stage/LiveReading.h"
 #include "microstage/stage/StageProtocol.h"
 #include "platform/SetupDirectory.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
 #include "tools/stagesim/TStageSimProcess.h"
 
 #include <QDir>

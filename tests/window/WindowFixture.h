@@ -2,13 +2,13 @@
 // A main window on a fake serial port, with scripted dialogs and recorded
 // sounds, started in a private working folder.
 
-#include "PortManagerRS232/TFakeSerialPort.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/TTavlinForm.h"
 #include "microstage/views/TPlotViews.h"
 #include "platform/SetupDirectory.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TFakeSerialPort.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QDir>
 #include <QFile>

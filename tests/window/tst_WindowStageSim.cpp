@@ -3,8 +3,8 @@
 
 #include "microstage/TTavlinForm.h"
 #include "platform/SetupDirectory.h"
-#include "platform/TRecordingSounds.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
 #include "tools/stagesim/TStageSimProcess.h"
 
 #include <QDir>

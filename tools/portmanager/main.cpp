@@ -6,8 +6,8 @@
 // --snapshot renders the panel after one scripted exchange on a stand-in port
 // to a PNG file and exits (the picture of the README).
 
-#include "PortManagerRS232/TFakeSerialPort.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
+#include "testing/TFakeSerialPort.h"
 
 #include <QApplication>
 #include <QCheckBox>

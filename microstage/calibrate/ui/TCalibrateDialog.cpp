@@ -2,6 +2,7 @@
 
 #include "microstage/calibrate/CalibrationRecord.h"
 #include "microstage/calibrate/FieldText.h"
+#include "platform/Logging.h"
 #include "platform/Prompts.h"
 
 #include <QDateTime>
@@ -264,11 +265,14 @@ bool TCalibrateDialog::SolveNow() {
     }
     const SolveResult result = Solve(*paired.observations, present_);
     if (!result.solution) {
+        qCInfo(lcCalibrate).noquote() << "No solution:" << result.error;
         prompts_.showMessage(result.error);
         return false;
     }
     observations_ = paired.observations;
     solution_ = result.solution;
+    qCInfo(lcCalibrate) << "Solved from" << solution_->observations << "observations:"
+                        << "RMS" << solution_->rmsBefore << "->" << solution_->rmsAfter << "um";
     ShowSolution();
     return true;
 }

@@ -1,4 +1,4 @@
-#include "PortManagerRS232/TFakeSerialPort.h"
+#include "testing/TFakeSerialPort.h"
 
 TFakeSerialPort::TFakeSerialPort(QObject* parent)
     : ISerialPort(parent) {}

@@ -1,4 +1,4 @@
-#include "platform/TScriptedPrompts.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QPrinter>
 

@@ -1,4 +1,4 @@
-#include "platform/TRecordingSounds.h"
+#include "testing/TRecordingSounds.h"
 
 namespace platform {
 
