@@ -219,7 +219,8 @@ function(tavlin_check_sources_listed)
     endforeach()
     if(missing)
         message(FATAL_ERROR "These files are in no target's source list, so they would not be "
-                            "built; add them to the SOURCES of their folder's CMakeLists.txt:\n"
+                            "built; add them to the SOURCES in their folder's CMakeLists.txt "
+                            "(and a new folder to its parent's add_subdirectory list):\n"
                             "${missing}")
     endif()
 endfunction()
