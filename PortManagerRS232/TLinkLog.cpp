@@ -1,5 +1,7 @@
 #include "PortManagerRS232/TLinkLog.h"
 
+#include "GlobalProcedures/VisibleText.h"
+
 #include <QDateTime>
 
 namespace {
@@ -12,29 +14,14 @@ const char* kindName(TLinkLogEntry::Kind kind) {
         return "reply  ";
     case TLinkLogEntry::Kind::Failure:
         return "failure";
+    case TLinkLogEntry::Kind::Unrequested:
+        return "unasked";
+    case TLinkLogEntry::Kind::NotUnderstood:
+        return "garbled";
     case TLinkLogEntry::Kind::State:
         break;
     }
     return "state  ";
-}
-
-// Carriage returns, line feeds and other control characters as escapes.
-QString visible(const QString& text) {
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'\r')
-            shown += QLatin1String("\\r");
-        else if (c == u'\n')
-            shown += QLatin1String("\\n");
-        else if (c == u'\\')
-            shown += QLatin1String("\\\\");
-        else if (c.unicode() < 32 || c.unicode() == 127)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
 }
 
 } // namespace
@@ -52,6 +39,7 @@ void TLinkLog::Add(TLinkLogEntry::Kind kind, const QString& text) {
         entry.text = text;
     m_entries.append(entry);
     ++m_total;
+    ++m_totals[std::size_t(kind)];
     Q_EMIT Added(m_entries.last());
 }
 
@@ -67,7 +55,7 @@ QString TLinkLog::Format(const TLinkLogEntry& entry) {
     return QDateTime::fromMSecsSinceEpoch(entry.msecsSinceEpoch)
                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
            QStringLiteral("  ") + QLatin1String(kindName(entry.kind)) + QStringLiteral("  ") +
-           visible(entry.text);
+           VisibleText(entry.text);
 }
 
 QString TLinkLog::Text() const {

@@ -7,9 +7,13 @@
 #include <QContiguousCache>
 #include <QObject>
 #include <QString>
+#include <array>
 
 struct TLinkLogEntry {
-    enum class Kind { Sent, Reply, Failure, State };
+    // Unrequested: a line that came with no exchange in flight, or after the
+    // reply of the current one. NotUnderstood: a reply that does not answer
+    // the command it came back to.
+    enum class Kind { Sent, Reply, Failure, State, Unrequested, NotUnderstood };
     qint64 msecsSinceEpoch = 0;
     Kind kind = Kind::State;
     QString text;
@@ -33,6 +37,8 @@ public:
     const TLinkLogEntry& At(int index) const;
     // Entries ever added, dropped ones included.
     qint64 Total() const { return m_total; }
+    // Entries of one kind ever added, dropped ones included.
+    qint64 Total(TLinkLogEntry::Kind kind) const { return m_totals[std::size_t(kind)]; }
 
     // "2026-12-17 10:41:07.123  sent     BR00", control characters shown as
     // escapes, so that one entry is one line.
@@ -46,4 +52,5 @@ Q_SIGNALS:
 private:
     QContiguousCache<TLinkLogEntry> m_entries;
     qint64 m_total = 0;
+    std::array<qint64, 6> m_totals{};
 };

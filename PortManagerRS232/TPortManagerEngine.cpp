@@ -378,7 +378,9 @@ void TPortManagerEngine::CharactersAvailable(qint64 count) {
         if (!m_receiveEndSequence.isEmpty() && m_receiveBuffer.endsWith(m_receiveEndSequence))
             ++m_endSequencesReceived;
         if (m_endSequencesReceived == m_numberOfReceiveEndSequences) {
-            if (m_overflowed)
+            if (m_oneReplyPerCommand && !ExchangeInFlight())
+                UnrequestedLine(m_overflowed);
+            else if (m_overflowed)
                 ReplyOverflowed();
             else
                 ReplyComplete();
@@ -405,6 +407,24 @@ void TPortManagerEngine::ReplyComplete() {
     SetBusy(false);
     SetErrorText({});
     Q_EMIT OnSuccess();
+}
+
+bool TPortManagerEngine::ExchangeInFlight() const {
+    // Busy alone is not enough: a command that could not be handed over yet
+    // has nothing to be answered.
+    return m_busy && m_receiveTimer.isActive();
+}
+
+void TPortManagerEngine::UnrequestedLine(bool overflowed) {
+    // Nobody asked for it: never a reply, never a failure of the exchange
+    // that may start next. Only the log hears of it.
+    const QString line = RemoveOccurrences(m_receiveEndSequence, m_receiveBuffer);
+    m_receiveBuffer.truncate(0);
+    m_endSequencesReceived = 0;
+    m_overflowed = false;
+    m_log.Add(TLinkLogEntry::Kind::Unrequested,
+              overflowed ? QStringLiteral("a line longer than %1 characters").arg(MaxReceiveBuffer)
+                         : line);
 }
 
 void TPortManagerEngine::ReplyOverflowed() {

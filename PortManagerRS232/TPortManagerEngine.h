@@ -82,6 +82,15 @@ public:
     // EOpenError (the stored value stays true), after OpenRefused.
     void SetPortOpen(bool value);
 
+    // At most one reply per command: a line that completes with no exchange
+    // in flight (before the first command, after the reply, after the final
+    // time-out) is logged and counted as unrequested and raises nothing. On
+    // by default; off, every complete line raises OnSuccess as the component
+    // always did.
+    bool OneReplyPerCommand() const { return m_oneReplyPerCommand; }
+    void SetOneReplyPerCommand(bool value) { m_oneReplyPerCommand = value; }
+    qint64 UnrequestedLines() const { return m_log.Total(TLinkLogEntry::Kind::Unrequested); }
+
     // The last exchanges, failures and changes of the link.
     TLinkLog& Log() { return m_log; }
     const TLinkLog& Log() const { return m_log; }
@@ -125,6 +134,8 @@ private:
     void CharactersAvailable(qint64 count);
     void ReplyComplete();
     void ReplyOverflowed();
+    void UnrequestedLine(bool overflowed);
+    bool ExchangeInFlight() const;
     void ConnectPort();
     void ApplyLineSettings();
     void SetBusy(bool busy);
@@ -167,4 +178,5 @@ private:
     // The reply being received outgrew MaxReceiveBuffer: its characters are
     // dropped until its end, which fails the exchange.
     bool m_overflowed = false;
+    bool m_oneReplyPerCommand = true;
 };

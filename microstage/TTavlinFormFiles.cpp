@@ -3,6 +3,7 @@
 
 #include "microstage/TTavlinForm.h"
 
+#include "microstage/features/FeatureFile.h"
 #include "microstage/files/IFileHost.h"
 #include "microstage/files/TFileOperations.h"
 #include "microstage/measure/TStringGrid.h"
@@ -49,6 +50,7 @@ public:
     void ClearAll() override {
         form_.ClearAll();
         form_.LoadFeatureProjectText({});
+        otherAfterEnd_.clear();
     }
     void PlotPointFromText(const QString& x, const QString& y, const QString& z) override {
         form_.PlotPointFromText(x, y, z);
@@ -60,8 +62,15 @@ public:
     void SetProjectName(const QString& name) override { form_.edProjectName->setText(name); }
     bool ProjectNamePresent() const override { return form_.ProjectNamePresent(); }
     QString MakeTimestampName() const override { return form_.MakeTimestampName(); }
-    QStringList ProjectLinesAfterEnd() const override { return form_.FeatureProjectLines(); }
-    void LoadProjectTextAfterEnd(QStringView text) override { form_.LoadFeatureProjectText(text); }
+    // Sections after "[End]" that this program does not know are saved again
+    // as they were read.
+    QStringList ProjectLinesAfterEnd() const override {
+        return form_.FeatureProjectLines() + otherAfterEnd_;
+    }
+    void LoadProjectTextAfterEnd(QStringView text) override {
+        otherAfterEnd_ = FeatureFile::LinesOutsideSection(text);
+        form_.LoadFeatureProjectText(text);
+    }
 
 private:
     TStringGrid* Grid(TableKind kind) const {
@@ -77,6 +86,7 @@ private:
     }
 
     TTavlinForm& form_;
+    QStringList otherAfterEnd_;
     TFileOperations operations_;
 };
 

@@ -5,6 +5,7 @@
 #include "microstage/TTavlinForm.h"
 
 #include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/link/ReplyCheck.h"
 #include "microstage/link/TLinkLogWindow.h"
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/link/TLinkStatusLine.h"
@@ -44,8 +45,15 @@ void TTavlinForm::CreateLinkControls() {
     connect(&engine, &TPortManagerEngine::PortOpened, Link, &TLinkMonitor::Opened);
     connect(&engine, &TPortManagerEngine::OpenRefused, Link, &TLinkMonitor::OpenRefused);
     connect(USB, &TPortManagerRS232::OnSuccess, this, [this] {
-        if (!ShuttingDown)
+        if (ShuttingDown)
+            return;
+        if (ReplyAnswers(USB->Command(), USB->Reply())) {
             Link->ReplyHandled();
+            return;
+        }
+        USB->Engine().Log().Add(TLinkLogEntry::Kind::NotUnderstood,
+                                QStringLiteral("to %1: %2").arg(USB->Command(), USB->Reply()));
+        Link->ReplyNotUnderstood();
     });
     connect(USB, &TPortManagerRS232::OnFail, this, &TTavlinForm::USBFail);
     connect(USB, &TPortManagerRS232::OnLinkLost, this, &TTavlinForm::USBLinkLost);

@@ -6,6 +6,7 @@
 #include "GlobalProcedures/NumberText.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/desktop/WindowLook.h"
+#include "microstage/link/ReplyCheck.h"
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/measure/TMeasurement.h"
 #include "microstage/stage/CalibrationFields.h"
@@ -18,6 +19,7 @@
 #include "platform/Sounds.h"
 #include "platform/Timers.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +45,12 @@ void TTavlinForm::ReadSetupFile() {
     const SetupFile::TValues values = SetupFile::Read(platform::setupFilePath());
     SetupPortNumber = values.PortNumber;
     Calibration = values.Parameters;
+    if (!values.Problem.isEmpty())
+        Prompts().showMessage(
+            QStringLiteral("The setup file %1 was not read: %2 The defaults are in force: COM%3 "
+                           "and the calibration parameters 1, 1, 1, 0, 0, 0.")
+                .arg(QDir::toNativeSeparators(platform::setupFilePath()), values.Problem)
+                .arg(SetupFile::DefaultPortNumber));
 }
 
 std::array<QLineEdit*, 6> TTavlinForm::ParameterEdits() const {
@@ -178,6 +186,12 @@ void TTavlinForm::USBSuccess() {
         return;
     const bool calibrated = sbCalibrated->isChecked();
     SetLogoColour(calibrated ? Green : Red);
+    // Noise is no reading and no acknowledgement; polling goes on.
+    if (!ReplyAnswers(USB->Command(), USB->Reply())) {
+        if (sbOnLine->isChecked())
+            platform::enableTimer(*tCommsDelay);
+        return;
+    }
 
     const QString reply = USB->Reply();
     const bool measureDown = sbMeasure->isChecked();

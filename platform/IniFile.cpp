@@ -243,6 +243,11 @@ void setValue(std::vector<TLine>& lines, const QString& section, const QString& 
 TIniFile::TIniFile(QString fileName)
     : fileName_(std::move(fileName)) {}
 
+QString TIniFile::ReadProblem() const {
+    const TLoaded loaded = loadBytes(fileName_);
+    return loaded.load == Load::Unreadable ? loaded.problem : QString();
+}
+
 QString TIniFile::ReadString(const QString& Section, const QString& Ident,
                              const QString& Default) const {
     return readValue(fileName_, Section, Ident).value_or(Default);

@@ -29,6 +29,10 @@ public:
     int ReadInteger(const QString& Section, const QString& Ident, int Default) const;
     double ReadFloat(const QString& Section, const QString& Ident, double Default) const;
 
+    // Why a file that is there is not read (no regular file, too large,
+    // unreadable); empty when it is read or missing.
+    QString ReadProblem() const;
+
     // Writes one key and keeps every other line (sections, keys, comments,
     // blank lines) byte for byte, line ends included; a new key goes after
     // the last key of its section, a new section at the end. The written

@@ -1,6 +1,7 @@
 #include "microstage/calibrate/ReferenceFile.h"
 
 #include "GlobalProcedures/NumberText.h"
+#include "GlobalProcedures/VisibleText.h"
 #include "microstage/files/TextFileCodec.h"
 
 #include <QHash>
@@ -37,12 +38,19 @@ QString formName(ReferenceForm form) {
                                               : QStringLiteral("distances (id1, id2, length)");
 }
 
-// Quoted so that blanks and empty cells show.
+// Quoted so that blanks and empty cells show, and control characters (a
+// NUL would end the message box's text) as escapes.
 QString quoted(const QString& text) {
     constexpr int Longest = 40;
-    return u'"' + (text.size() > Longest ? text.left(Longest) + QStringLiteral("...") : text) +
+    return u'"' +
+           (text.size() > Longest ? VisibleText(text.left(Longest)) + QStringLiteral("...")
+                                  : VisibleText(text)) +
            u'"';
 }
+
+// Far beyond any stage's travel: a value past it is a wrong column or unit,
+// and would overflow the solver's sums.
+constexpr double MaxMillimetres = 1.0e6;
 
 class Reader {
 public:
@@ -99,6 +107,11 @@ private:
             return Fail(QStringLiteral("%1 in column %2 is not a number (use a point as "
                                        "decimal separator).")
                             .arg(quoted(cell), column));
+        if (std::abs(*number) > MaxMillimetres)
+            return Fail(QStringLiteral("%1 in column %2 is beyond what a stage can measure (more "
+                                       "than %3 mm).")
+                            .arg(quoted(cell), column)
+                            .arg(MaxMillimetres, 0, 'g'));
         value = *number;
         return true;
     }

@@ -304,7 +304,9 @@ std::vector<double> Residuals(const Observations& observations,
     return result;
 }
 
-SolveResult Solve(const Observations& observations, const CalibrationParameters& present) {
+// The fit itself; Solve checks what goes in and what comes out.
+static SolveResult SolveUnchecked(const Observations& observations,
+                                  const CalibrationParameters& present) {
     const bool coordinates = observations.form == ReferenceForm::Coordinates;
     const int m =
         coordinates ? int(3 * observations.points.size()) : int(observations.distances.size());
@@ -479,6 +481,64 @@ SolveResult Solve(const Observations& observations, const CalibrationParameters&
                                  .arg(outliers.size() == 1 ? QStringLiteral("it")
                                                            : QStringLiteral("them"));
     return {std::move(solution), {}};
+}
+
+namespace {
+
+// Far beyond any stage's travel, in millimetres: sums of squares of values
+// past it overflow, and the solve would report infinities as a result.
+constexpr double MaxInputMillimetres = 1.0e6;
+
+bool sane(const Vector3d& v) {
+    return v.allFinite() && v.cwiseAbs().maxCoeff() <= MaxInputMillimetres;
+}
+
+bool saneInput(const Observations& observations, const CalibrationParameters& present) {
+    for (const PointObservation& p : observations.points)
+        if (!sane(p.raw) || !sane(p.nominal))
+            return false;
+    for (const DistanceObservation& d : observations.distances)
+        if (!sane(d.raw1) || !sane(d.raw2) || !std::isfinite(d.length) ||
+            std::abs(d.length) > MaxInputMillimetres)
+            return false;
+    for (const float v : ParameterArray(present))
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+bool finiteSolution(const Solution& s) {
+    const auto finite = [](double v) { return std::isfinite(v); };
+    for (const float v : ParameterArray(s.parameters))
+        if (!finite(v))
+            return false;
+    for (const double u : s.uncertainties)
+        if (!finite(u))
+            return false;
+    for (const Residual& r : s.residuals)
+        if (!finite(r.before) || !finite(r.after))
+            return false;
+    return finite(s.rmsBefore) && finite(s.largestBefore) && finite(s.rmsAfter) &&
+           finite(s.largestAfter);
+}
+
+} // namespace
+
+SolveResult Solve(const Observations& observations, const CalibrationParameters& present) {
+    if (!saneInput(observations, present))
+        return {std::nullopt,
+                QStringLiteral("The measured points, the reference or the present parameters "
+                               "hold values that are not finite or beyond what a stage can "
+                               "measure (more than 1000000 mm), so nothing was solved. Check "
+                               "the reference file's unit and the paired rows.")};
+    SolveResult result = SolveUnchecked(observations, present);
+    if (result.solution && !finiteSolution(*result.solution))
+        return {std::nullopt,
+                QStringLiteral("The solve overflowed: its parameters, uncertainties or "
+                               "residuals are not finite numbers, so nothing can be used or "
+                               "saved from it. Check the reference file and the paired rows, "
+                               "then solve again.")};
+    return result;
 }
 
 } // namespace Calibrate

@@ -2,6 +2,8 @@
 
 #include "platform/TextCodec.h"
 
+#include <QSet>
+
 namespace FeatureFile {
 
 namespace {
@@ -17,7 +19,7 @@ QStringList Cells(const QString& line) {
 // or the end of the text; `lineNumber` is the number of the line read last.
 TRead ParseRows(platform::LineReader& reader, int lineNumber, bool stopAtEnd) {
     TRead read;
-    QList<int> numbers;
+    QSet<int> numbers;
     while (const auto next = reader.next()) {
         ++lineNumber;
         const QStringView line = next->trimmed();
@@ -25,16 +27,21 @@ TRead ParseRows(platform::LineReader& reader, int lineNumber, bool stopAtEnd) {
             break;
         if (line.isEmpty())
             continue;
-        auto feature = FeatureFromCells(Cells(line.toString()));
+        QString reason;
+        auto feature = FeatureFromCells(Cells(line.toString()), &reason);
         // Two rows under one number would make a reference ambiguous.
-        if (!feature || numbers.contains(feature->number)) {
-            if (read.badLines.size() < MaxListedLines)
+        if (feature && numbers.contains(feature->number))
+            reason = QStringLiteral("a second feature %1").arg(FeatureReference(*feature));
+        if (!feature || !reason.isEmpty()) {
+            if (read.badLines.size() < MaxListedLines) {
                 read.badLines.append(lineNumber);
+                read.badReasons.append(reason);
+            }
             ++read.badLineCount;
         } else if (int(read.features.size()) >= TFeatureList::Capacity) {
             ++read.leftOut;
         } else {
-            numbers.append(feature->number);
+            numbers.insert(feature->number);
             read.features.push_back(std::move(*feature));
         }
     }
@@ -78,6 +85,24 @@ TRead ParseSection(QStringView afterEnd) {
         }
     }
     return {};
+}
+
+QStringList LinesOutsideSection(QStringView afterEnd) {
+    QStringList lines;
+    platform::LineReader reader(afterEnd);
+    bool inSection = false;
+    while (const auto line = reader.next()) {
+        const QStringView trimmed = line->trimmed();
+        if (!inSection && trimmed == SectionMarker)
+            inSection = true;
+        else if (inSection && trimmed == SectionEnd)
+            inSection = false;
+        else if (!inSection)
+            lines.append(line->toString());
+    }
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 TRead ParseTable(QStringView text) {

@@ -41,6 +41,8 @@ struct TRead {
     int badLineCount = 0; // rows that describe no feature
     // The 1-based line numbers of the first of them (at most MaxListedLines).
     QList<int> badLines;
+    // Why each of those rows describes no feature, in the same order.
+    QStringList badReasons;
     int leftOut = 0; // rows beyond the table's capacity
 };
 
@@ -48,6 +50,11 @@ struct TRead {
 // nothing when they hold no feature section. Reads up to "[End Features]" or
 // the end of the file; blank lines are skipped.
 TRead ParseSection(QStringView afterEnd);
+// The lines after a project file's "[End]" line that are not the feature
+// section, as they stand (sections of other programs or later versions), so
+// that a save keeps them; trailing blank lines are left out.
+QStringList LinesOutsideSection(QStringView afterEnd);
+
 // The features of a feature table file; a first line equal to the header
 // line is skipped.
 TRead ParseTable(QStringView text);

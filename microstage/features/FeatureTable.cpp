@@ -2,9 +2,12 @@
 
 #include "GlobalProcedures/NumberText.h"
 
-#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -103,43 +106,69 @@ QStringList FeatureCells(const TFeature& feature) {
     return cells;
 }
 
-std::optional<TFeature> FeatureFromCells(const QStringList& cells) {
-    if (cells.size() < FeatureCol::Count)
+std::optional<TFeature> FeatureFromCells(const QStringList& cells, QString* reason) {
+    const auto refuse = [reason](const QString& why) -> std::optional<TFeature> {
+        if (reason)
+            *reason = why;
         return std::nullopt;
+    };
+    if (cells.size() < FeatureCol::Count)
+        return refuse(QStringLiteral("a feature row has %1 cells, this one %2")
+                          .arg(int(FeatureCol::Count))
+                          .arg(cells.size()));
     TFeature feature;
     TFitted& fit = feature.fit;
     if (!ParseTypeText(cells[FeatureCol::Type], fit.type, fit.plane))
-        return std::nullopt;
+        return refuse(QStringLiteral("\"%1\" is no feature type").arg(cells[FeatureCol::Type]));
     const QString& reference = cells[FeatureCol::Feature];
     bool numbered = false;
     feature.number = reference.mid(1).toInt(&numbered);
     if (!numbered || feature.number <= 0 || ReferenceType(reference) != fit.type ||
         !reference.at(0).isUpper())
-        return std::nullopt;
+        return refuse(QStringLiteral("\"%1\" does not name a %2")
+                          .arg(reference, FeatureTypeName(fit.type).toLower()));
     feature.points = cells[FeatureCol::Points];
     if (!ParsePointList(feature.points))
-        return std::nullopt;
-    const auto number = [&](int col, double& value) {
+        return refuse(QStringLiteral("the points \"%1\" are not point numbers (at most %2 "
+                                     "points, numbers up to 999999)")
+                          .arg(feature.points.left(40))
+                          .arg(MaxListedPoints));
+    const QStringList headers = FeatureHeaders();
+    const auto number = [&](int col, double& value, double bound) -> std::optional<QString> {
         const auto parsed = NumberText::parse(cells[col]);
-        if (parsed)
-            value = *parsed;
-        return parsed.has_value();
+        if (!parsed || !std::isfinite(*parsed))
+            return QStringLiteral("%1 \"%2\" is not a number").arg(headers[col], cells[col]);
+        if (std::abs(*parsed) > bound)
+            return (col >= FeatureCol::I && col <= FeatureCol::K
+                        ? QStringLiteral("%1 %2 is no direction cosine")
+                        : QStringLiteral("%1 %2 is beyond what a stage can measure"))
+                .arg(headers[col], cells[col]);
+        value = *parsed;
+        return std::nullopt;
     };
-    bool ok = true;
+    std::vector<std::tuple<int, double*, double>> wanted;
     for (int axis = 0; axis < 3; ++axis) {
-        ok = ok && number(FeatureCol::X + axis, fit.point(axis));
+        wanted.emplace_back(FeatureCol::X + axis, &fit.point(axis), MaxFeatureMillimetres);
         if (HasDirection(fit.type))
-            ok = ok && number(FeatureCol::I + axis, fit.direction(axis));
+            wanted.emplace_back(FeatureCol::I + axis, &fit.direction(axis), 1.5);
     }
     if (HasDiameter(fit.type))
-        ok = ok && number(FeatureCol::Diameter, fit.diameter);
+        wanted.emplace_back(FeatureCol::Diameter, &fit.diameter, MaxFeatureMillimetres);
     if (fit.type == TFeatureType::Line)
-        ok = ok && number(FeatureCol::Length, fit.length);
-    ok = ok && number(FeatureCol::Rms, fit.rms) && number(FeatureCol::Max, fit.maxDeviation);
+        wanted.emplace_back(FeatureCol::Length, &fit.length, MaxFeatureMillimetres);
+    wanted.emplace_back(FeatureCol::Rms, &fit.rms, MaxFeatureMillimetres);
+    wanted.emplace_back(FeatureCol::Max, &fit.maxDeviation, MaxFeatureMillimetres);
+    for (const auto& [col, value, bound] : wanted)
+        if (const auto problem = number(col, *value, bound))
+            return refuse(*problem);
     fit.count = cells[FeatureCol::N].toInt(&numbered);
-    if (!ok || !numbered || fit.count < MinimumPoints(fit.type) ||
-        (HasDirection(fit.type) && fit.direction.norm() < 0.5))
-        return std::nullopt;
+    if (!numbered || fit.count < MinimumPoints(fit.type) || fit.count > MaxListedPoints)
+        return refuse(QStringLiteral("N \"%1\" is not a number of points from %2 to %3")
+                          .arg(cells[FeatureCol::N])
+                          .arg(MinimumPoints(fit.type))
+                          .arg(MaxListedPoints));
+    if (HasDirection(fit.type) && fit.direction.norm() < 0.5)
+        return refuse(QStringLiteral("the direction I, J, K is not a unit vector"));
     if (HasDirection(fit.type))
         fit.direction.normalize();
     return feature;
@@ -162,20 +191,43 @@ QString FormatPointList(const QList<int>& points) {
 }
 
 std::optional<QList<int>> ParsePointList(const QString& text) {
-    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
-    static const QRegularExpression item(QStringLiteral("^(\\d{1,6})(?:-(\\d{1,6}))?$"));
+    // One pass over the text; every run is expanded once, and all runs
+    // together name at most MaxListedPoints points, repeats counted.
     QList<int> points;
-    for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
-        const QRegularExpressionMatch match = item.match(part);
-        if (!match.hasMatch())
+    QSet<int> seen;
+    int named = 0;
+    const auto isSeparator = [](QChar c) { return c.isSpace() || c == u',' || c == u';'; };
+    const auto digits = [&text](qsizetype& i, int& value) {
+        const qsizetype start = i;
+        value = 0;
+        while (i < text.size() && i - start < 7 && text[i] >= u'0' && text[i] <= u'9')
+            value = value * 10 + (text[i++].unicode() - '0');
+        return i > start && i - start <= 6;
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        if (isSeparator(text[i])) {
+            ++i;
+            continue;
+        }
+        int first = 0;
+        if (!digits(i, first))
             return std::nullopt;
-        const int first = match.captured(1).toInt();
-        const int last = match.hasCaptured(2) ? match.captured(2).toInt() : first;
-        if (last < first || last - first >= 100000)
+        int last = first;
+        if (i < text.size() && text[i] == u'-') {
+            ++i;
+            if (!digits(i, last))
+                return std::nullopt;
+        }
+        if (i < text.size() && !isSeparator(text[i]))
             return std::nullopt;
+        if (last < first || last - first >= MaxListedPoints - named)
+            return std::nullopt;
+        named += last - first + 1;
         for (int point = first; point <= last; ++point)
-            if (!points.contains(point))
+            if (!seen.contains(point)) {
+                seen.insert(point);
                 points.append(point);
+            }
     }
     return points;
 }

@@ -37,13 +37,24 @@ std::optional<TFeatureType> ReferenceType(const QString& reference);
 // decimals), diameter (circles and spheres) or length (lines), form error RMS
 // and largest deviation, number of points. Millimetres with three decimals.
 QStringList FeatureCells(const TFeature& feature);
-// The feature of a row's cells, or nothing when they do not describe one.
-std::optional<TFeature> FeatureFromCells(const QStringList& cells);
+// The feature of a row's cells, or nothing when they do not describe one;
+// then `reason` (when given) says why in the operator's words. A value that
+// is not finite or beyond what a stage can measure describes none: it would
+// not come back the same from a save.
+std::optional<TFeature> FeatureFromCells(const QStringList& cells, QString* reason = nullptr);
+
+// The largest magnitude of a coordinate, size or form error a row may hold,
+// in millimetres: far beyond any stage's travel.
+inline constexpr double MaxFeatureMillimetres = 1.0e6;
+// A point list names at most as many points as the coordinate table holds.
+inline constexpr int MaxListedPoints = 999;
 
 // Point numbers as "1-4 7 9": ascending runs joined by a hyphen.
 QString FormatPointList(const QList<int>& points);
 // Point numbers separated by blanks, commas or semicolons, runs as "3-8", in
-// the order given, each once; nothing when the text holds anything else.
+// the order given, each once; nothing when the text holds anything else or
+// its runs name more than MaxListedPoints points in all (repeats counted), so
+// that the work stays linear in the text.
 std::optional<QList<int>> ParsePointList(const QString& text);
 
 class TFeatureList {

@@ -1,6 +1,7 @@
 #include "microstage/features/TFeatureOperations.h"
 
 #include "GlobalProcedures/NumberText.h"
+#include "GlobalProcedures/VisibleText.h"
 #include "microstage/features/FeatureFile.h"
 #include "microstage/features/FeatureRelations.h"
 #include "microstage/measure/Geometry.h"
@@ -156,8 +157,15 @@ QStringList TFeatureOperations::ProjectLines() const {
 void TFeatureOperations::ReportRead(const FeatureFile::TRead& read, const QString& where) {
     if (read.badLineCount > 0) {
         QStringList numbers;
-        for (const int line : read.badLines)
-            numbers.append(QString::number(line));
+        QStringList reasons;
+        for (qsizetype i = 0; i < read.badLines.size(); ++i) {
+            numbers.append(QString::number(read.badLines[i]));
+            // The first few reasons; the rest are alike more often than not.
+            if (i < 5)
+                reasons.append(QStringLiteral(" Line %1: %2.")
+                                   .arg(read.badLines[i])
+                                   .arg(VisibleText(read.badReasons.value(i))));
+        }
         if (read.badLineCount > read.badLines.size())
             numbers.append(QStringLiteral("…"));
         prompts_.showMessage(QStringLiteral("%1 holds %2 feature row%3 that could not be read "
@@ -168,7 +176,8 @@ void TFeatureOperations::ReportRead(const FeatureFile::TRead& read, const QStrin
                                  .arg(read.badLineCount == 1 ? QString() : QStringLiteral("s"))
                                  .arg(numbers.join(QStringLiteral(", ")))
                                  .arg(read.badLineCount == 1 ? QStringLiteral("it was")
-                                                             : QStringLiteral("they were")));
+                                                             : QStringLiteral("they were")) +
+                             reasons.join(QString()));
     }
     const int leftOut = read.leftOut;
     if (leftOut > 0)

@@ -2,9 +2,11 @@
 
 #include "PortManagerRS232/TLinkLog.h"
 #include "platform/Prompts.h"
+#include "platform/RegularFile.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -17,6 +19,7 @@ TLinkLogWindow::TLinkLogWindow(const TLinkLog& log, platform::IPrompts& prompts,
     , m_log(log)
     , m_prompts(prompts)
     , m_folder(folder)
+    , m_counts(new QLabel(this))
     , m_text(new QPlainTextEdit(this))
     , m_save(new QPushButton(QStringLiteral("Save..."), this)) {
     setWindowTitle(QStringLiteral("Link Log"));
@@ -30,7 +33,9 @@ TLinkLogWindow::TLinkLogWindow(const TLinkLog& log, platform::IPrompts& prompts,
     buttons->addStretch();
     buttons->addWidget(m_save);
     buttons->addWidget(close);
+    m_counts->setObjectName(QStringLiteral("linkLogCounts"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_counts);
     layout->addWidget(m_text);
     layout->addLayout(buttons);
     resize(720, 420);
@@ -39,7 +44,15 @@ TLinkLogWindow::TLinkLogWindow(const TLinkLog& log, platform::IPrompts& prompts,
     connect(&m_log, &TLinkLog::Added, this, &TLinkLogWindow::Append);
 }
 
+void TLinkLogWindow::ShowCounts() {
+    // Counted since the start, also what has dropped out of the log.
+    m_counts->setText(QStringLiteral("Replies not understood: %1. Lines nobody asked for: %2.")
+                          .arg(m_log.Total(TLinkLogEntry::Kind::NotUnderstood))
+                          .arg(m_log.Total(TLinkLogEntry::Kind::Unrequested)));
+}
+
 void TLinkLogWindow::showEvent(QShowEvent* event) {
+    ShowCounts();
     // Hidden, the window follows nothing; shown, it starts from the whole log.
     m_text->setPlainText(m_log.Text());
     m_text->verticalScrollBar()->setValue(m_text->verticalScrollBar()->maximum());
@@ -49,6 +62,9 @@ void TLinkLogWindow::showEvent(QShowEvent* event) {
 void TLinkLogWindow::Append(const TLinkLogEntry& entry) {
     if (!isVisible())
         return;
+    if (entry.kind == TLinkLogEntry::Kind::NotUnderstood ||
+        entry.kind == TLinkLogEntry::Kind::Unrequested)
+        ShowCounts();
     QScrollBar* bar = m_text->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
     m_text->appendPlainText(TLinkLog::Format(entry));
@@ -58,6 +74,10 @@ void TLinkLogWindow::Append(const TLinkLogEntry& entry) {
 }
 
 QString TLinkLogWindow::SaveTo(const QString& path) const {
+    // Renaming a new file over a device or a FIFO would replace it (run as
+    // root on a link to /dev/null: /dev/null itself).
+    if (!platform::mayReplace(path))
+        return platform::notRegularReason();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TLinkLog;
@@ -33,10 +34,12 @@ protected:
 
 private:
     void Append(const TLinkLogEntry& entry);
+    void ShowCounts();
 
     const TLinkLog& m_log;
     platform::IPrompts& m_prompts;
     QString m_folder;
+    QLabel* m_counts;
     QPlainTextEdit* m_text;
     QPushButton* m_save;
 };

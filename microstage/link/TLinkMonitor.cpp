@@ -93,9 +93,19 @@ void TLinkMonitor::ReplyHandled() {
         UpdateText();
 }
 
+void TLinkMonitor::ReplyNotUnderstood() {
+    SetStale(true);
+    // Polling goes on as after any reply, so the device check has nothing to
+    // wait for; the rate counts understood replies only.
+    if (!m_onLine)
+        return;
+    m_checkTimer.stop();
+    SetState(TState::NotUnderstood);
+}
+
 void TLinkMonitor::ExchangeFailed() {
     SetStale(true);
-    if (m_onLine && m_state == TState::Polling)
+    if (m_onLine && (m_state == TState::Polling || m_state == TState::NotUnderstood))
         SetState(TState::NoReply);
 }
 
@@ -198,6 +208,11 @@ void TLinkMonitor::UpdateText() {
     case TState::DeviceGone:
         text = QStringLiteral("Device gone: %1 since %2, waiting for it to return: the position "
                               "shown is old. Polling resumes by itself once it is back.")
+                   .arg(PortText(m_device), SinceText());
+        break;
+    case TState::NotUnderstood:
+        text = QStringLiteral("replies not understood from %1 since %2: check the speed setting "
+                              "and the cable; the position shown is old.")
                    .arg(PortText(m_device), SinceText());
         break;
     case TState::CannotOpen:

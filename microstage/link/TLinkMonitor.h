@@ -17,7 +17,7 @@
 class TLinkMonitor : public QObject {
     Q_OBJECT
 public:
-    enum class TState { OffLine, Polling, NoReply, DeviceGone, CannotOpen };
+    enum class TState { OffLine, Polling, NoReply, DeviceGone, CannotOpen, NotUnderstood };
 
     // How often a gone or refused device is looked for, in milliseconds.
     static constexpr int DeviceCheckInterval = 1000;
@@ -33,6 +33,8 @@ public:
     void Opened(const QString& device);
     void OpenRefused(TOpenFailure kind, const QString& device, const QString& message);
     void ReplyHandled();
+    // A complete reply that does not answer its command: not a sign of life.
+    void ReplyNotUnderstood();
     void ExchangeFailed();
     void LinkLost(const QString& message);
     // A second sentence for the status line (a full table); empty for none.

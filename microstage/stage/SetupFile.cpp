@@ -40,6 +40,7 @@ float ReadParameter(const platform::TIniFile& file, const ParameterKey& key, flo
 TValues Read(const QString& fileName) {
     const platform::TIniFile file(fileName);
     TValues values;
+    values.Problem = file.ReadProblem();
     values.PortNumber = file.ReadInteger(QStringLiteral("USB Comms"), QStringLiteral("Port Number"),
                                          DefaultPortNumber);
     for (const ParameterKey& key : Keys)

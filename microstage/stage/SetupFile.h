@@ -13,11 +13,14 @@ inline constexpr int DefaultPortNumber = 99;
 struct TValues {
     int PortNumber = DefaultPortNumber;
     CalibrationParameters Parameters;
+    // Why a setup file that is there was not read (so the defaults are in
+    // force); empty when it was read or there is none.
+    QString Problem;
 };
 
 // Reads [USB Comms] "Port Number" and the six parameters. A missing file,
 // section or key, an empty value or one that does not convert (including a
-// real beyond single precision) gives the default; nothing is reported.
+// real beyond single precision) gives the default.
 TValues Read(const QString& fileName);
 
 // The Save buttons' tags 1 to 6: alpha x, y, z, theta x, y, z.

@@ -12,6 +12,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 using namespace Calibrate;
 using Eigen::Vector3d;
@@ -44,6 +45,8 @@ Observations observe(const QStringList& referenceLines, const std::vector<TableR
 class TestCalibrate : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void refusesWhatItCannotSolve_data();
+    void refusesWhatItCannotSolve();
     // ---- the reference file ----
 
     void readsBothForms_data() {
@@ -95,6 +98,12 @@ private Q_SLOTS:
         QTest::newRow("pair repeated reversed")
             << QStringList{"A,B,5", "B,A,5"} << 2 << "already listed on line 1";
         QTest::newRow("out of range") << QStringList{"P1,1e999,2,3"} << 1 << "not a number";
+        QTest::newRow("beyond a stage") << QStringList{"P1,1,2,3", "P2,1e300,2,3"} << 2
+                                        << "\"1e300\" in column X is beyond what a stage can";
+        QTest::newRow("length beyond a stage") << QStringList{"A,B,2000000"} << 1
+                                               << "\"2000000\" in column length is beyond";
+        QTest::newRow("NUL shown, not cut")
+            << QStringList{QStringLiteral("P1,1,2\0x,3")} << 1 << "\"2\\x00x\" in column Y";
         QTest::newRow("header only") << QStringList{"id1,id2,length"} << 0 << "no reference data";
     }
     void refusesMalformedReference() {
@@ -410,6 +419,49 @@ private Q_SLOTS:
         QVERIFY(!error.isEmpty());
     }
 };
+
+// A reference in the wrong unit or a broken table must not come back as
+// "solved" with infinite uncertainties: no solution, a message instead.
+void TestCalibrate::refusesWhatItCannotSolve_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("rawX");
+    QTest::addColumn<bool>("distances");
+    QTest::addColumn<QString>("words"); // empty: a solution is expected
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("plain cube solves") << 1.0 << 0.0 << false << QString();
+    QTest::newRow("values times 1e300") << 1e300 << 0.0 << false << "not finite or beyond";
+    QTest::newRow("distances times 1e300") << 1e300 << 0.0 << true << "not finite or beyond";
+    QTest::newRow("a raw value not a number") << 1.0 << nan << false << "not finite or beyond";
+    QTest::newRow("just beyond a stage") << 1.0 << 2e6 << true << "beyond what a stage";
+}
+
+void TestCalibrate::refusesWhatItCannotSolve() {
+    QFETCH(double, scale);
+    QFETCH(double, rawX);
+    QFETCH(bool, distances);
+    QFETCH(QString, words);
+    Observations observations;
+    observations.form = distances ? ReferenceForm::Distances : ReferenceForm::Coordinates;
+    std::vector<Eigen::Vector3d> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back(10.0 * (i & 1) * scale, 10.0 * ((i >> 1) & 1) * scale,
+                             10.0 * ((i >> 2) & 1) * scale);
+    corners[1].x() += rawX;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const QString id = QString::number(i);
+        observations.points.push_back({id, int(i) + 1, id, corners[i], corners[i]});
+        for (std::size_t j = 0; j < i && distances; ++j)
+            observations.distances.push_back(
+                {QString::number(j), id, corners[j], corners[i], (corners[i] - corners[j]).norm()});
+    }
+    const SolveResult result = Solve(observations, CalibrationParameters{});
+    if (words.isEmpty()) {
+        QVERIFY2(result.solution.has_value(), qPrintable(result.error));
+        return;
+    }
+    QVERIFY(!result.solution);
+    QVERIFY2(result.error.contains(words), qPrintable(result.error));
+}
 
 QTEST_GUILESS_MAIN(TestCalibrate)
 #include "tst_Calibrate.moc"

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void emptyCommandSendsTheEndSequence();
     void writeWhileBusyIsIgnored();
     void charactersWhileReady();
+    void oneReplyPerCommand_data();
+    void oneReplyPerCommand();
     void completion_data();
     void completion();
     void runningCountMatchesWholeBuffer();
@@ -205,11 +207,61 @@ void TestPortManagerEngine::writeWhileBusyIsIgnored() {
 
 void TestPortManagerEngine::charactersWhileReady() {
     TRig rig;
+    rig.engine.SetOneReplyPerCommand(false);
     rig.engine.SetPortOpen(true);
     rig.port->Deliver("hel");
     rig.port->Deliver("lo\r");
     QCOMPARE(rig.replies, QStringList{QStringLiteral("hello")});
     QVERIFY(!rig.engine.Busy());
+}
+
+// What a controller may send besides the one reply: lines before any
+// command, a second line after the reply, a reply after the final time-out,
+// an endless line while nothing is asked. Steps: "send" writes BR00, "wait"
+// lets the receive time-out pass, "long\r" is a line past the bound, any
+// other step arrives on the line as it is.
+void TestPortManagerEngine::oneReplyPerCommand_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("replies");
+    QTest::addColumn<int>("unrequested");
+    QTest::addColumn<int>("failures");
+
+    QTest::newRow("before any command") << QStringList{"BR1\r", "BR2\r"} << QStringList{} << 2 << 0;
+    QTest::newRow("second line in the same batch")
+        << QStringList{"send", "BR1\rBR2\r"} << QStringList{"BR1"} << 1 << 0;
+    QTest::newRow("line after the reply") << QStringList{"send", "BR1\r", "BR2\r", "send", "BR3\r"}
+                                          << QStringList{"BR1", "BR3"} << 1 << 0;
+    QTest::newRow("late reply after the final time-out")
+        << QStringList{"send", "wait", "BR1\r"} << QStringList{} << 1 << 1;
+    QTest::newRow("endless line while ready fails nothing")
+        << QStringList{"send", "BR1\r", "long\r", "send", "BR2\r"} << QStringList{"BR1", "BR2"} << 1
+        << 0;
+}
+
+void TestPortManagerEngine::oneReplyPerCommand() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, replies);
+    QFETCH(int, unrequested);
+    QFETCH(int, failures);
+
+    TRig rig;
+    rig.engine.SetMaxReceiveAttempts(1);
+    rig.engine.SetPortOpen(true);
+    for (const QString& step : steps) {
+        if (step == QLatin1String("send"))
+            rig.engine.SetCommand(QStringLiteral("BR00"));
+        else if (step == QLatin1String("wait"))
+            QTRY_COMPARE(rig.fail.count(), 1);
+        else if (step == QLatin1String("long\r"))
+            rig.port->Deliver(QByteArray(TPortManagerEngine::MaxReceiveBuffer + 5, 'x') + '\r');
+        else
+            rig.port->Deliver(step.toLatin1());
+    }
+    QCOMPARE(rig.replies, replies);
+    QCOMPARE(rig.engine.UnrequestedLines(), unrequested);
+    QCOMPARE(rig.fail.count(), failures);
+    QCOMPARE(rig.engine.Log().Total(TLinkLogEntry::Kind::Unrequested), unrequested);
+    QCOMPARE(rig.engine.ReceiveBufferSize(), 0);
 }
 
 void TestPortManagerEngine::completion_data() {
@@ -241,6 +293,8 @@ void TestPortManagerEngine::completion() {
     QFETCH(QStringList, replies);
 
     TRig rig;
+    // How lines are cut, whoever asked for them.
+    rig.engine.SetOneReplyPerCommand(false);
     rig.engine.SetReceiveEndSequence(sequence);
     rig.engine.SetNumberOfReceiveEndSequences(wanted);
     rig.engine.SetCommand(QStringLiteral("X"));
@@ -273,6 +327,7 @@ void TestPortManagerEngine::runningCountMatchesWholeBuffer() {
                 }
 
                 TRig rig;
+                rig.engine.SetOneReplyPerCommand(false);
                 rig.engine.SetReceiveEndSequence(sequence);
                 rig.engine.SetNumberOfReceiveEndSequences(wanted);
                 rig.engine.SetPortOpen(true);
@@ -286,6 +341,7 @@ void TestPortManagerEngine::runningCountMatchesWholeBuffer() {
 
     // Changing the end sequence while characters are waiting recounts them.
     TRig rig;
+    rig.engine.SetOneReplyPerCommand(false);
     rig.engine.SetPortOpen(true);
     rig.engine.SetNumberOfReceiveEndSequences(3);
     rig.port->Deliver("a;b;c");
@@ -329,6 +385,8 @@ void TestPortManagerEngine::badInput() {
     QFETCH(QByteArray, garbage);
 
     TRig rig;
+    // The buffer recovers within one exchange, whoever asked for the lines.
+    rig.engine.SetOneReplyPerCommand(false);
     rig.engine.SetCommand(QStringLiteral("BR00"));
     rig.port->DeliverInPieces(garbage, {1, 100, 1000});
     QVERIFY(rig.engine.ReceiveBufferSize() < TPortManagerEngine::MaxReceiveBuffer);

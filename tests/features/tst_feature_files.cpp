@@ -81,6 +81,8 @@ private Q_SLOTS:
     void projectSection();
     void projectReadUpToEndAsBefore();
     void sectionWithBadRows();
+    void refusedRows_data();
+    void refusedRows();
     void tableFile();
 
 private:
@@ -120,6 +122,14 @@ void TestFeatureFiles::pointLists_data() {
     QTest::newRow("backwards run") << "5-3" << false << "";
     QTest::newRow("negative") << "-2" << false << "";
     QTest::newRow("decimal") << "1.5" << false << "";
+    QTest::newRow("a full table") << "1-999" << true << "1-999";
+    QTest::newRow("six digits") << "999999 1" << true << "1 999999";
+    QTest::newRow("seven digits") << "1000000" << false << "";
+    QTest::newRow("a run beyond a table") << "1-1000" << false << "";
+    QTest::newRow("runs beyond a table together") << "1-500 501-1000" << false << "";
+    QTest::newRow("one run over and over")
+        << "1-99999 1-99999 1-99999 1-99999 1-99999" << false << "";
+    QTest::newRow("run without end") << "3-" << false << "";
 }
 
 void TestFeatureFiles::pointLists() {
@@ -419,6 +429,44 @@ void TestFeatureFiles::sectionWithBadRows() {
     QVERIFY(prompts_.messages().first().contains(QStringLiteral("line 4, 5")));
 }
 
+// A row the reader takes must come back the same from a save: values that
+// are not finite or beyond any stage are refused with the line and why.
+void TestFeatureFiles::refusedRows_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("direction far too long") << "L1,Line,1-2,0,0,0,1e308,1e308,0,,5,0,0,2"
+                                            << "I 1e308 is no direction cosine";
+    QTest::newRow("point beyond any stage") << "L1,Line,1-2,1e7,0,0,1,0,0,,5,0,0,2"
+                                            << "X 1e7 is beyond what a stage can measure";
+    QTest::newRow("overflowing diameter") << "S1,Sphere,1-4,0,0,0,,,,1e400,,0,0,4"
+                                          << "Diameter \"1e400\" is not a number";
+    QTest::newRow("point run beyond a table") << "L1,Line,1-1000,0,0,0,1,0,0,,5,0,0,2"
+                                              << "the points \"1-1000\" are not point numbers";
+    QTest::newRow("more points than a table") << "L1,Line,1-2,0,0,0,1,0,0,,5,0,0,100000"
+                                              << "N \"100000\" is not a number of points";
+    QTest::newRow("control characters shown")
+        << QStringLiteral("L1,Li\0ne\x01,1-2,0,0,0,1,0,0,,5,0,0,2")
+        << "\"Li\\x00ne\\x01\" is no feature type";
+}
+
+void TestFeatureFiles::refusedRows() {
+    QFETCH(QString, row);
+    QFETCH(QString, reason);
+    for (const bool section : {false, true}) {
+        prompts_.clear();
+        operations_->Clear();
+        if (section)
+            operations_->LoadProjectText(FileText({FeatureFile::SectionMarker, row}));
+        else
+            operations_->LoadTableFileText(FileText({row}), QStringLiteral("features.csv"));
+        QVERIFY(operations_->TableFileLines().size() == 1);
+        QCOMPARE(prompts_.messages().size(), 1);
+        const QString line = section ? QStringLiteral("Line 2: ") : QStringLiteral("Line 1: ");
+        QVERIFY2(prompts_.messages().first().contains(line + reason),
+                 qPrintable(prompts_.messages().first()));
+    }
+}
+
 void TestFeatureFiles::tableFile() {
     operations_->Fit(TFeatureType::Sphere, TCirclePlane::Points, "1 3 5 7 15");
     const QStringList lines = operations_->TableFileLines();
@@ -435,7 +483,8 @@ void TestFeatureFiles::tableFile() {
                                    QStringLiteral("features.csv"));
     QCOMPARE(prompts_.messages(),
              QStringList{"features.csv holds 1 feature row that could not be read (line 2); it "
-                         "was left out. The other features were loaded."});
+                         "was left out. The other features were loaded. Line 2: a feature row "
+                         "has 14 cells, this one 1."});
     // Millions of bad rows must not make a message of millions of numbers.
     prompts_.clear();
     operations_->LoadTableFileText(QString(100000, u'x').replace(u'x', QStringLiteral("?\n")),

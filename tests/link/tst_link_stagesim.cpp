@@ -8,6 +8,8 @@
 #include "microstage/TTavlinForm.h"
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/link/TLinkStatusLine.h"
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/measure/TTextTable.h"
 #include "platform/SetupDirectory.h"
 #include "testing/TRecordingSounds.h"
 #include "testing/TScriptedPrompts.h"
@@ -51,17 +53,78 @@ private:
             form_->grab().save(folder + u'/' + QLatin1String(name));
     }
 
+    // The setup file names the simulator's COM number.
+    static bool writeSetupPort(int number) {
+        QDir().mkpath(platform::setupDirectory());
+        QFile setup(platform::setupFilePath());
+        return setup.open(QIODevice::WriteOnly) &&
+               setup.write("[USB Comms]\r\nPort Number=" + QByteArray::number(number) + "\r\n") > 0;
+    }
+
 private Q_SLOTS:
+    // Controllers that send what nobody can use: noise (a wrong speed) never
+    // makes the link live, and measured points nobody asked for are at most
+    // one per poll, the rest logged as unrequested.
+    void strayControllers_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("noise") << QStringList{"--noise"} << "replies not understood from COM%1 ("
+                               << true;
+        QTest::newRow("unasked measured points")
+            << QStringList{"--unasked-points", "5"} << "On line: COM%1 (" << false;
+    }
+    void strayControllers() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, words);
+        QFETCH(bool, stale);
+        auto sim = std::make_unique<TStageSimProcess>();
+        QVERIFY2(sim->start(QStringList{"--port", QString::number(Port + 1), "--no-pacing",
+                                        "--still", "--position", "1,2,3"} +
+                            options),
+                 qPrintable(sim->errorString()));
+        QVERIFY(writeSetupPort(Port + 1));
+        QTemporaryDir work;
+        QDir::setCurrent(work.path());
+        platform::TScriptedPrompts prompts;
+        platform::TRecordingSounds sounds;
+        form_ = std::make_unique<TTavlinForm>(prompts, sounds);
+        form_->show();
+        auto* port = form_->findChild<TPortManagerRS232*>();
+
+        form_->sbOnLine->click();
+        QTest::qWait(2000);
+        const QString expected = words.arg(Port + 1);
+        QVERIFY2(status().startsWith(expected), qPrintable(status()));
+        QCOMPARE(this->stale(), stale);
+        const TLinkLog& log = port->Engine().Log();
+        const qint64 sent = log.Total(TLinkLogEntry::Kind::Sent);
+        int points = 0;
+        for (const TStringGrid* grid : form_->findChildren<TStringGrid*>())
+            if (grid->accessibleName() == QLatin1String("Measured Coordinates (mm)"))
+                points = grid->Table().LastUsedRow();
+        qInfo("%lld polls, %d points, %lld unrequested, %lld not understood", sent, points,
+              log.Total(TLinkLogEntry::Kind::Unrequested),
+              log.Total(TLinkLogEntry::Kind::NotUnderstood));
+        QVERIFY(sent > 3);
+        if (stale) {
+            QCOMPARE(readouts(), QStringLiteral("0.000 0.000 0.000"));
+            QCOMPARE(points, 0);
+            QVERIFY(log.Total(TLinkLogEntry::Kind::NotUnderstood) > 0);
+        } else {
+            QVERIFY2(points <= sent, qPrintable(QString::number(points)));
+            QVERIFY(log.Total(TLinkLogEntry::Kind::Unrequested) > 0);
+        }
+        form_->sbOnLine->click();
+        form_.reset();
+    }
+
     void silentSpellAndNewDevice() {
         auto sim = std::make_unique<TStageSimProcess>();
         const QStringList port{"--port", QString::number(Port)};
         QVERIFY2(sim->start(port + QStringList{"--no-pacing", "--still", "--position", "1,2,3"}),
                  qPrintable(sim->errorString()));
-        QDir().mkpath(platform::setupDirectory());
-        QFile setup(platform::setupFilePath());
-        QVERIFY(setup.open(QIODevice::WriteOnly));
-        setup.write("[USB Comms]\r\nPort Number=" + QByteArray::number(Port) + "\r\n");
-        setup.close();
+        QVERIFY(writeSetupPort(Port));
         QTemporaryDir work;
         QDir::setCurrent(work.path());
         platform::TScriptedPrompts prompts;

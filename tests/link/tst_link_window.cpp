@@ -5,6 +5,7 @@
 
 #include "../window/WindowFixture.h"
 
+#include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/link/TLinkLogWindow.h"
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/link/TLinkStatusLine.h"
@@ -12,9 +13,12 @@
 #include "microstage/measure/TTextTable.h"
 #include "microstage/views/TPlotViews.h"
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,9 +31,13 @@ QByteArray positionReply(const char* x, const char* y, const char* z, char statu
 // What happens to the link after it has polled once.
 enum class Trouble { MissedReply, TransmitFailure, DeviceGoneAndBack, PermissionRefused };
 
+// What a controller sends that is not the answer to the poll in flight.
+enum class Stray { RandomBytes, LetterInCounts, AcknowledgementToPoll, UnaskedPoints, LateReply };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Trouble)
+Q_DECLARE_METATYPE(Stray)
 
 class TestLinkWindow : public QObject {
     Q_OBJECT
@@ -55,6 +63,28 @@ private:
         QVERIFY(!stale());
     }
 
+    // Controls found as an operator or a screen reader finds them.
+    TPortManagerRS232* port() { return form().findChild<TPortManagerRS232*>(); }
+    QString statusText() { return form().findChild<TLinkStatusLine*>()->text(); }
+    QStringList readoutTexts() {
+        QStringList texts;
+        for (const QGroupBox* group : form().findChildren<QGroupBox*>())
+            if (group->title() == QLatin1String("Actual Position (mm)"))
+                for (const QLabel* label : group->findChildren<QLabel*>())
+                    if (label->text().size() > 1)
+                        texts << label->text().replace(QLocale::system().decimalPoint(),
+                                                       QStringLiteral("."));
+        return texts;
+    }
+    int recordedPoints() {
+        for (const TStringGrid* grid : form().findChildren<TStringGrid*>())
+            if (grid->accessibleName() == QLatin1String("Measured Coordinates (mm)"))
+                return grid->Table().LastUsedRow();
+        return -1;
+    }
+    qint64 logged(TLinkLogEntry::Kind kind) { return port()->Engine().Log().Total(kind); }
+    void waitForPoll() { QTRY_VERIFY(port()->Busy()); }
+
 private Q_SLOTS:
     void init() {
         WindowFixture::removeSetup();
@@ -74,6 +104,95 @@ private Q_SLOTS:
         // Below every control of the layout, across the whole width.
         QCOMPARE(form().stLinkStatus->geometry(),
                  QRect(0, 695, form().width(), TLinkStatusLine::Height));
+    }
+
+    // Only a reply that answers the poll keeps the link live; whatever else
+    // comes is logged and counted, and never becomes a reading or a point.
+    void strayLinesAreNeitherLiveNorPoints_data() {
+        QTest::addColumn<Stray>("stray");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("stale");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("unrequested");
+        const QString garbled =
+            QStringLiteral("replies not understood from COM99 (/dev/ttyFAKE0) since ");
+        QTest::newRow("random bytes") << Stray::RandomBytes << garbled << true << 0 << 0;
+        QTest::newRow("letter in a count field")
+            << Stray::LetterInCounts << garbled << true << 0 << 0;
+        QTest::newRow("acknowledgement to the poll")
+            << Stray::AcknowledgementToPoll << garbled << true << 0 << 0;
+        QTest::newRow("measured points nobody asked for")
+            << Stray::UnaskedPoints << "On line: COM99 (/dev/ttyFAKE0)" << false << 1 << 5;
+        QTest::newRow("late reply after the time-out")
+            << Stray::LateReply << "No reply from COM99 (/dev/ttyFAKE0) since " << true << 0 << 1;
+    }
+    void strayLinesAreNeitherLiveNorPoints() {
+        QFETCH(Stray, stray);
+        QFETCH(QString, words);
+        QFETCH(bool, stale);
+        QFETCH(int, points);
+        QFETCH(int, unrequested);
+        // "Measure Point" is down from the start: every position is decoded.
+        goOnLine();
+        const QStringList before = readoutTexts();
+        QCOMPARE(before, (QStringList{"-1.000", "-2.000", "-3.000"}));
+        const QByteArray measured = positionReply(" 004000", " 005000", " 006000", '1');
+        const qsizetype sentBefore = f_.port->Sent().size();
+
+        switch (stray) {
+        case Stray::RandomBytes: {
+            QRandomGenerator random(28);
+            for (int poll = 0; poll < 6; ++poll) {
+                waitForPoll();
+                QByteArray noise;
+                while (noise.size() < 24)
+                    if (const char c = char(random.bounded(256)); c != '\r')
+                        noise.append(c);
+                f_.port->Deliver(noise + '\r');
+            }
+            break;
+        }
+        case Stray::LetterInCounts:
+            waitForPoll();
+            f_.port->Deliver(positionReply(" 0040x0", " 005000", " 006000", '1') + '\r');
+            break;
+        case Stray::AcknowledgementToPoll:
+            waitForPoll();
+            f_.port->Deliver("BZ\r");
+            break;
+        case Stray::UnaskedPoints:
+            waitForPoll();
+            f_.port->Deliver(QByteArray(measured + '\r').repeated(6));
+            break;
+        case Stray::LateReply:
+            // The next poll waits long enough for the late line to come alone.
+            form().tCommsDelay->setInterval(500);
+            waitForPoll();
+            QTRY_VERIFY(statusText().startsWith(words));
+            QVERIFY(!port()->Busy());
+            f_.port->Deliver(measured + '\r');
+            break;
+        }
+        QVERIFY2(statusText().startsWith(words), qPrintable(statusText()));
+        QCOMPARE(form().findChild<TLinkMonitor*>()->Stale(), stale);
+        QCOMPARE(views()->LiveMarkersStale(), stale);
+        QCOMPARE(recordedPoints(), points);
+        const QStringList after{"-4.000", "-5.000", "-6.000"};
+        QCOMPARE(readoutTexts(), points ? after : before);
+        QCOMPARE(logged(TLinkLogEntry::Kind::Unrequested), unrequested);
+        if (words.startsWith(QLatin1String("replies not understood"))) {
+            QVERIFY(statusText().contains(
+                QStringLiteral(": check the speed setting and the cable; the position shown is "
+                               "old")));
+            QVERIFY(logged(TLinkLogEntry::Kind::NotUnderstood) >= 1);
+            // Polling goes on: a good reply ends it at once.
+            waitForPoll();
+            QVERIFY(f_.port->Sent().size() > sentBefore);
+            f_.port->Deliver(positionReply(" 001000", " 002000", " 003000") + '\r');
+            QVERIFY2(statusText().startsWith(QStringLiteral("On line: COM99")),
+                     qPrintable(statusText()));
+            QVERIFY(!form().findChild<TLinkMonitor*>()->Stale());
+        }
     }
 
     void troubleAndRecovery_data() {
@@ -141,12 +260,10 @@ private Q_SLOTS:
         devicePresent_ = true;
         const qsizetype before = f_.sent().size();
         QTRY_VERIFY_WITH_TIMEOUT(f_.sent().size() > before, 3000);
-        // The pending command is sent again until it is acknowledged.
-        if (trouble != Trouble::PermissionRefused)
-            QCOMPARE(f_.sent().last(), QStringLiteral("BZ00"));
-        f_.reply(trouble == Trouble::PermissionRefused
-                     ? positionReply(" 001000", " 002000", " 003000")
-                     : QByteArray("BZ"));
+        // The pending command is sent again until it is acknowledged, and
+        // only its acknowledgement makes the link live again.
+        QCOMPARE(f_.sent().last(), QStringLiteral("BZ00"));
+        f_.reply("BZ");
         QVERIFY(!stale());
         QVERIFY(!views()->LiveMarkersStale());
         QVERIFY2(status().startsWith(QStringLiteral("On line: COM99 (/dev/ttyFAKE0)")),
@@ -181,7 +298,8 @@ private Q_SLOTS:
     void repliesPerSecond() {
         qint64 now = 1'000'000;
         form().Link->SetClock([&now] { return now; });
-        form().tCommsDelay->setInterval(100000); // the test paces the replies
+        // The test's clock paces the replies; each answers a poll of its own.
+        form().tCommsDelay->setInterval(1);
         form().sbOnLine->click();
         QVERIFY(status().contains(QStringLiteral("waiting for the first reply")));
         for (int i = 0; i < 8; ++i) {

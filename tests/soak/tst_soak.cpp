@@ -17,6 +17,7 @@
 #include "GlobalProcedures/NumberText.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/TTavlinForm.h"
+#include "microstage/link/ReplyCheck.h"
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
 #include "microstage/stage/LiveReading.h"
@@ -210,12 +211,15 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
             ++pointsWhole;
             expected.push_back({c[0].toInt(), c[4], false});
         } else if (c[3] == QLatin1String("garbled")) {
-            // Damage that leaves the letter and the status alone still gives
-            // a measured point, with whatever the damaged fields read as.
+            // Damage that leaves a clean position reply (a digit for a
+            // digit) still gives a measured point; any other damage makes a
+            // reply that is not understood, and no point.
             QByteArray bytes = TStageSimProcess::unescapeLogText(c[2]);
             bytes.chop(1);
-            const auto live = DecodeLiveReading(QString::fromLatin1(bytes), true, false, {});
-            if (live && StatusIsMeasuredPoint(live->status)) {
+            const QString text = QString::fromLatin1(bytes);
+            const auto live = DecodeLiveReading(text, true, false, {});
+            if (live && StatusIsMeasuredPoint(live->status) &&
+                ReplyAnswers(StageCommands::PositionPoll, text)) {
                 ++garbledReadable;
                 expected.push_back({c[0].toInt(), pointText(live->reading), true});
             }

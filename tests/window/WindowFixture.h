@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 struct WindowFixture {
@@ -57,8 +58,14 @@ struct WindowFixture {
 
     static void removeSetup() { QFile::remove(platform::setupFilePath()); }
 
-    // The controller's answer to the exchange in flight.
-    void reply(const QByteArray& text) { port->Deliver(text + '\r'); }
+    // The controller's answer to the exchange in flight. While the next poll
+    // waits its delay, the answer waits for it: a line that comes with no
+    // exchange in flight is no reply.
+    void reply(const QByteArray& text) {
+        (void)QTest::qWaitFor(
+            [this] { return form->USB->Busy() || !form->tCommsDelay->isActive(); });
+        port->Deliver(text + '\r');
+    }
 
     QStringList sent() const {
         QStringList commands;

@@ -69,8 +69,15 @@ ReplyPlan ReplyFaults::plan(const QByteArray& text) {
     }
 
     QByteArray bytes = text;
-    if ((m_settings.garbleEvery > 0 && n % m_settings.garbleEvery == 0) ||
-        (random && chance(m_settings.randomGarble))) {
+    if (m_settings.noise) {
+        // What a line at the wrong speed delivers: any byte but the line end.
+        for (char& c : bytes)
+            do
+                c = char(below(256));
+            while (c == '\r' || c == '\n');
+        plan.fate = ReplyPlan::Fate::Garbled;
+    } else if ((m_settings.garbleEvery > 0 && n % m_settings.garbleEvery == 0) ||
+               (random && chance(m_settings.randomGarble))) {
         garble(bytes);
         plan.fate = ReplyPlan::Fate::Garbled;
     }

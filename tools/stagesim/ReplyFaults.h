@@ -18,6 +18,7 @@ struct FaultSettings {
     bool crlf = false;    // end replies with CR LF instead of CR
     int garbleEvery = 0;  // every n-th reply has one character damaged
     int silentAfter = -1; // no reply at all after this many (-1: never)
+    bool noise = false;   // every reply is random bytes of its length (a wrong speed)
     // Random faults, reproducible by seed: probabilities per reply.
     std::optional<quint32> randomSeed;
     double randomDrop = 0.02;

@@ -38,6 +38,10 @@ constexpr OptionSpec Options[] = {
     {"crlf", nullptr, "End replies with CR LF instead of CR."},
     {"garble-every", "N", "Damage one character of every N-th reply."},
     {"silent-after", "N", "Answer N commands, then nothing more."},
+    {"noise", nullptr,
+     "Answer every command with random bytes, as a wrong speed or a noisy line looks."},
+    {"unasked-points", "MS",
+     "Send a measured-point line every MS milliseconds that nobody asked for."},
     {"random-faults", "SEED",
      "Random faults, the same ones again for the same seed: per reply 2% dropped, 2% "
      "garbled, 10% split, 10% delayed up to 400 ms (see --fault-rates)."},
@@ -138,6 +142,8 @@ ParsedOptions parseSimulatorOptions(const QStringList& arguments) {
     f.crlf = parser.isSet(QStringLiteral("crlf"));
     f.garbleEvery = readInt(parser, "garble-every", 0, 0, &error);
     f.silentAfter = readInt(parser, "silent-after", 0, -1, &error);
+    f.noise = parser.isSet(QStringLiteral("noise"));
+    s.unaskedPointsMs = readInt(parser, "unasked-points", 0, 0, &error);
     if (parser.isSet(QStringLiteral("random-faults"))) {
         bool ok = false;
         f.randomSeed = parser.value(QStringLiteral("random-faults")).toUInt(&ok);

@@ -50,6 +50,19 @@ StageSimulator::StageSimulator(const SimulatorSettings& settings, QObject* paren
                 m_controller.requestStatus('1');
         });
     }
+    if (settings.unaskedPointsMs > 0)
+        startUnaskedPoints(settings.unaskedPointsMs);
+}
+
+void StageSimulator::startUnaskedPoints(int intervalMs) {
+    // A controller that reports points on its own: lines between the
+    // replies, each a measured point that no command asked for.
+    m_unaskedTimer.setInterval(intervalMs);
+    connect(&m_unaskedTimer, &QTimer::timeout, this, [this] {
+        m_controller.requestStatus('1');
+        if (const auto line = m_controller.handle(QByteArrayLiteral("BR00"), now()))
+            m_terminal->send(line->text + '\r', 0, 0, 0);
+    });
 }
 
 bool StageSimulator::start(QString* error) {
@@ -67,6 +80,8 @@ bool StageSimulator::start(QString* error) {
         return false;
     if (m_measureTimer.interval() > 0)
         m_measureTimer.start();
+    if (m_unaskedTimer.interval() > 0)
+        m_unaskedTimer.start();
     return true;
 }
 

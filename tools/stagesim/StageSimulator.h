@@ -23,6 +23,7 @@ struct SimulatorSettings {
     bool pacing = true;
     QString logFile;           // empty: no log
     int measureIntervalMs = 0; // a measured point this often (0: never)
+    int unaskedPointsMs = 0;   // a measured-point line nobody asked for this often (0: never)
 };
 
 class StageSimulator : public QObject {
@@ -57,6 +58,7 @@ private:
     };
 
     void handleLine(const QByteArray& line);
+    void startUnaskedPoints(int intervalMs);
     void finish(const Pending& reply);
     void writeLog(const Pending& reply);
     qint64 now() const { return m_clock.elapsed(); }
@@ -68,6 +70,7 @@ private:
     QFile m_log;
     QElapsedTimer m_clock;
     QTimer m_measureTimer;
+    QTimer m_unaskedTimer;
     QHash<quint64, Pending> m_inFlight;
     int m_sequence = 0;
     int m_repliesDone = 0;
