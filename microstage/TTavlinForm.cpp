@@ -109,7 +109,10 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
     ConnectStageHandlers();
 
     // Each area adds its own widgets inside the window's groups and connects
-    // its handlers to the window's controls.
+    // its handlers to the window's controls. The order is fixed: the views
+    // first (the measurements, features, report and link draw on PlotViews),
+    // then the measurements (their grids are the ones files, features and
+    // desktop access name), then the areas that use both.
     CreateViewControls();
     CreateMeasureControls();
     CreateFileControls();
@@ -120,7 +123,97 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
 
     FormCreate();
     CreateLinkControls();
+    NameControls();
     created_ = true;
+}
+
+void TTavlinForm::NameControls() {
+    // Each control is found by its member's name (tests, style sheets and
+    // accessibility tools look them up this way).
+    const std::pair<QObject*, const char*> controls[] = {
+        {gbProject, "gbProject"},
+        {btnNew, "btnNew"},
+        {btnLoadAll, "btnLoadAll"},
+        {btnSaveAll, "btnSaveAll"},
+        {btnSave, "btnSave"},
+        {gbProjectName, "gbProjectName"},
+        {edProjectName, "edProjectName"},
+        {gbMode, "gbMode"},
+        {sbOnLine, "sbOnLine"},
+        {sbMeasure, "sbMeasure"},
+        {btnGoToPosition, "btnGoToPosition"},
+        {gbGraphView, "gbGraphView"},
+        {sbXYView, "sbXYView"},
+        {sbXZView, "sbXZView"},
+        {sbYZView, "sbYZView"},
+        {sb3DView, "sb3DView"},
+        {btnClear, "btnClear"},
+        {btnZero, "btnZero"},
+        {gbActualPosition, "gbActualPosition"},
+        {stReadX, "stReadX"},
+        {stReadY, "stReadY"},
+        {stReadZ, "stReadZ"},
+        {gbSetPosition, "gbSetPosition"},
+        {stGoToX, "stGoToX"},
+        {stGoToY, "stGoToY"},
+        {stGoToZ, "stGoToZ"},
+        {gbJoystickPrecision, "gbJoystickPrecision"},
+        {sbCoarse, "sbCoarse"},
+        {sbFine, "sbFine"},
+        {pnLogo, "pnLogo"},
+        {Image1, "Image1"},
+        {gbOperation, "gbOperation"},
+        {sbDistance, "sbDistance"},
+        {sbAngle, "sbAngle"},
+        {sbDelete, "sbDelete"},
+        {gbMeasuredData, "gbMeasuredData"},
+        {gbInferredDistances, "gbInferredDistances"},
+        {gbinferredAngles, "gbinferredAngles"},
+        {gbSaveToFile, "gbSaveToFile"},
+        {btnSaveCoordinates, "btnSaveCoordinates"},
+        {btnSaveDistances, "btnSaveDistances"},
+        {btnSaveAngles, "btnSaveAngles"},
+        {Button1, "Button1"},
+        {gbLoad, "gbLoad"},
+        {btnLoadCoordinates, "btnLoadCoordinates"},
+        {btnLoadDistances, "btnLoadDistances"},
+        {btnLoadAngles, "btnLoadAngles"},
+        {Button3, "Button3"},
+        {gbCalibration, "gbCalibration"},
+        {gbCalibrationParameters, "gbCalibrationParameters"},
+        {editalphax, "editalphax"},
+        {editalphay, "editalphay"},
+        {editalphaz, "editalphaz"},
+        {editthetax, "editthetax"},
+        {editthetay, "editthetay"},
+        {editthetaz, "editthetaz"},
+        {btnApplyCalibrationParameters, "btnApplyCalibrationParameters"},
+        {btnSaveAlphaX, "btnSaveAlphaX"},
+        {btnSaveAlphaY, "btnSaveAlphaY"},
+        {btnSaveAlphaZ, "btnSaveAlphaZ"},
+        {btnSaveThetaX, "btnSaveThetaX"},
+        {btnSaveThetaY, "btnSaveThetaY"},
+        {btnSaveThetaZ, "btnSaveThetaZ"},
+        {gbDataDisplay, "gbDataDisplay"},
+        {sbCalibrated, "sbCalibrated"},
+        {sbUseRawValues, "sbUseRawValues"},
+        {gbSelectAxis, "gbSelectAxis"},
+        {sbLockX, "sbLockX"},
+        {sbLockY, "sbLockY"},
+        {sbLockZ, "sbLockZ"},
+        {sbOffLineCalibrationTest, "sbOffLineCalibrationTest"},
+        {edPassword, "edPassword"},
+        {tCommsDelay, "tCommsDelay"},
+        {tShutdown, "tShutdown"},
+        {btnCalibrateFromReference, "btnCalibrateFromReference"},
+        {btnLinkLog, "btnLinkLog"},
+        {btnPicture, "btnPicture"},
+        {btnReport, "btnReport"},
+        {btnExportCsv, "btnExportCsv"},
+        {btnFitAll, "btnFitAll"}};
+    for (const auto& [control, name] : controls)
+        if (control && control->objectName().isEmpty())
+            control->setObjectName(QLatin1String(name));
 }
 
 TTavlinForm::~TTavlinForm() = default;
@@ -166,6 +259,12 @@ void TTavlinForm::CreateWindowControls() {
     QPalette namePalette = edProjectName->palette();
     namePalette.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0x80));
     edProjectName->setPalette(namePalette);
+    // The field shows the project's name and hands the operator's typing to it.
+    connect(edProjectName, &QLineEdit::textChanged, &project_, &TProject::SetName);
+    connect(&project_, &TProject::NameChanged, edProjectName, [this](const QString& name) {
+        if (edProjectName->text() != name)
+            edProjectName->setText(name);
+    });
 
     gbMode = makeGroup(this, QStringLiteral("Mode"), {618, 2, 343, 51});
     sbOnLine = makeSpeedButton(gbMode, QStringLiteral("On Line"), {8, 18, 100, 25});

@@ -7,6 +7,8 @@
 // marked sections) and one section each for the views, measure and files areas.
 
 #include "PortManagerRS232/TPortManagerRS232.h"
+#include "microstage/model/TProject.h"
+#include "microstage/session/TStageSession.h"
 #include "microstage/stage/Calibration.h"
 #include "microstage/stage/StageReading.h"
 
@@ -26,6 +28,7 @@
 #include <array>
 
 class QColor;
+class TStringGrid;
 class QDialog;
 
 namespace platform {
@@ -36,6 +39,11 @@ class TSpeedButtonGroup;
 
 class TTavlinForm : public QWidget {
     Q_OBJECT
+    // The record of the work and the stage session come first: the controls
+    // built after them show them and set them.
+    TProject project_;
+    TStageSession session_;
+
 public:
     // Prompts and sounds are the services of the running program (message
     // boxes, sound playback) or the tests' scripted and recording doubles; they
@@ -46,6 +54,13 @@ public:
     platform::IPrompts& Prompts() const { return prompts_; }
     platform::ISounds& Sounds() const { return sounds_; }
 
+    // The record of the work: tables, point counter, project name, calibration.
+    TProject& Project() { return project_; }
+    const TProject& Project() const { return project_; }
+    // The operating mode and the pending-command register.
+    TStageSession& Session() { return session_; }
+    const TStageSession& Session() const { return session_; }
+
     // ---- window state ----
     bool ShuttingDown = false;
     QString StartDirectory;
@@ -53,22 +68,18 @@ public:
     // made sure the data folder exists and prepared the tables and charts.
     QString DataFolder;
     QString DialogFilter;
-    QString CurrentCommand = QStringLiteral("BR00");
-    int PointCounter = 0;
+    QString& CurrentCommand = session_.PendingCommandRecord(); // the session's register
+    int& PointCounter = project_.PointCounterRecord();         // the project's
     int SetupPortNumber = 99;
-    CalibrationParameters Calibration;
-    // The salted hash of the maintenance password in force (setup file or
-    // shipped default); never the password itself.
-    QString MaintenancePasswordRecord;
+    // The project's calibration; a change made here is told by
+    // Project().CalibrationEdited().
+    CalibrationParameters& Calibration = project_.CalibrationRecord();
 
     // ---- controls of the window ----
-    QGroupBox* gbProject = nullptr;
     QPushButton* btnNew = nullptr;
     QPushButton* btnLoadAll = nullptr;
     QPushButton* btnSaveAll = nullptr;
-    QPushButton* btnSave = nullptr; // table-file "Save" of the project group, kept hidden
 
-    QGroupBox* gbProjectName = nullptr;
     QLineEdit* edProjectName = nullptr;
 
     QGroupBox* gbMode = nullptr;
@@ -76,16 +87,13 @@ public:
     QToolButton* sbMeasure = nullptr;
     QPushButton* btnGoToPosition = nullptr;
 
-    QGroupBox* gbGraphView = nullptr;
     QToolButton* sbXYView = nullptr;
     QToolButton* sbXZView = nullptr;
     QToolButton* sbYZView = nullptr;
     QToolButton* sb3DView = nullptr;
     QPushButton* btnClear = nullptr;
     QPushButton* btnZero = nullptr;
-    platform::TSpeedButtonGroup* GraphViewButtons = nullptr;
 
-    QGroupBox* gbActualPosition = nullptr;
     QLabel* stReadX = nullptr;
     QLabel* stReadY = nullptr;
     QLabel* stReadZ = nullptr;
@@ -95,15 +103,12 @@ public:
     QLabel* stGoToY = nullptr;
     QLabel* stGoToZ = nullptr;
 
-    QGroupBox* gbJoystickPrecision = nullptr;
     QToolButton* sbCoarse = nullptr;
     QToolButton* sbFine = nullptr;
-    platform::TSpeedButtonGroup* JoystickButtons = nullptr;
 
     QFrame* pnLogo = nullptr;
     QLabel* Image1 = nullptr; // the logo picture (a TLogoImage)
 
-    QGroupBox* gbOperation = nullptr;
     QToolButton* sbDistance = nullptr;
     QToolButton* sbAngle = nullptr;
     QToolButton* sbDelete = nullptr;
@@ -126,7 +131,6 @@ public:
 
     // The maintenance column, beyond the normal client width.
     QGroupBox* gbCalibration = nullptr;
-    QGroupBox* gbCalibrationParameters = nullptr;
     QLineEdit* editalphax = nullptr;
     QLineEdit* editalphay = nullptr;
     QLineEdit* editalphaz = nullptr;
@@ -140,16 +144,11 @@ public:
     QPushButton* btnSaveThetaX = nullptr; // tag 4
     QPushButton* btnSaveThetaY = nullptr; // tag 5
     QPushButton* btnSaveThetaZ = nullptr; // tag 6
-    QGroupBox* gbDataDisplay = nullptr;
     QToolButton* sbCalibrated = nullptr;
     QToolButton* sbUseRawValues = nullptr;
-    QLabel* Label13 = nullptr;
-    platform::TSpeedButtonGroup* DataDisplayButtons = nullptr;
-    QGroupBox* gbSelectAxis = nullptr;
     QToolButton* sbLockX = nullptr;
     QToolButton* sbLockY = nullptr;
     QToolButton* sbLockZ = nullptr;
-    platform::TSpeedButtonGroup* SelectAxisButtons = nullptr;
     QToolButton* sbOffLineCalibrationTest = nullptr;
     QLineEdit* edPassword = nullptr;
     QLabel* Label14 = nullptr;
@@ -162,12 +161,128 @@ public:
     QTimer* tShutdown = nullptr;
 
     // ---- window handlers ----
-    void FormCreate();
     void tShutdownTimer();
     void Image1DblClick();
-    void edPasswordChange();
 
-    // Setup file and calibration.
+    // Polling loop.
+    void USBSuccess();
+
+    // ---- views ----
+    void PlotLiveMarker(float x, float y, float z);
+    void PlotMeasuredPoint(float x, float y, float z);
+    void FormResize();
+    // The charts of the four views; created first of the areas, since the
+    // measurements, features, report and link all draw on them.
+    class TPlotViews* PlotViews = nullptr;
+    // ---- end views ----
+
+    // ---- measure ----
+    void PrepareTables();
+    void ResetPicks();
+    void RecordPoint(int& counter, float x, float y, float z);
+    void ClearAll();
+    void ClearAllSeries();
+    void PlotPointFromText(const QString& x, const QString& y, const QString& z);
+    bool HasRecordedPoints() const;
+    bool ProjectNamePresent() const;
+    QString MakeTimestampName() const;
+    void PickDistancePoint();
+    void PickAnglePoint();
+    void Series1Click(int index);
+    void sbDistanceClick();
+    // The three record tables (grid->Table() holds the texts) and the
+    // measurement operations behind them, with the pick state.
+    TStringGrid* sgData = nullptr;
+    TStringGrid* sgDistance = nullptr;
+    TStringGrid* sgAngles = nullptr;
+    class TMeasurement* Measure = nullptr;
+    // ---- end measure ----
+
+    // ---- files ----
+    // Writes the project file; true when it was written completely.
+    bool SaveProject();
+    void btnLoadAllClick();
+    void btnSaveCoordinatesClick();
+    void btnLoadCoordinatesClick();
+    // The file operations on this window's tables, dialogs and data folder.
+    class TFormFiles* Files = nullptr;
+    // ---- end files ----
+
+    // ---- calibrate ----
+    QPushButton* btnCalibrateFromReference = nullptr;
+    // The open "Calibrate from reference" dialog, if any.
+    QPointer<QDialog> CalibrateDialog;
+    // ---- end calibrate ----
+
+    // ---- features ----
+    // "Fit" joins the Operation group's modes; it and "Features" sit in the
+    // free right part of the Mode group, since the Operation group is full.
+    QToolButton* sbFit = nullptr;
+    QPushButton* btnFeatures = nullptr;
+    // The non-modal "Features" window with the fits, the feature table and
+    // the distances and angles between features.
+    class TFeatureWindow* FeatureWindow = nullptr;
+    // ---- end features ----
+
+    // ---- link ----
+    // The link's state in words along the bottom, the stale look, recovery
+    // after a missed reply or a lost device, and the link log.
+    class TLinkMonitor* Link = nullptr;
+    class TLinkStatusLine* stLinkStatus = nullptr;
+    QPushButton* btnLinkLog = nullptr;
+    class TLinkLogWindow* LinkLogWindow = nullptr;
+    // ---- end link ----
+
+    // ---- report ----
+    // Pictures of the views, the measurement report, the spreadsheet export and
+    // "Fit all": a strip of buttons under the charts, the charts' context menus and
+    // keyboard shortcuts.
+    void SaveViewPicture(int view); // view 1..4: X-Y, X-Z, Y-Z, 3D
+    void btnReportClick();
+    void btnExportCsvClick();
+    QGroupBox* gbResults = nullptr;
+    QPushButton* btnPicture = nullptr;
+    QPushButton* btnReport = nullptr;
+    QPushButton* btnExportCsv = nullptr;
+    QPushButton* btnFitAll = nullptr;
+    class QAction* actPicture = nullptr;   // Ctrl+Shift+S
+    class QAction* actReport = nullptr;    // Ctrl+P
+    class QAction* actExportCsv = nullptr; // Ctrl+Shift+E
+    class QAction* actFitAll = nullptr;    // Ctrl+0
+    // ---- end report ----
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The file operations reach the tables' clearing and the feature section.
+    friend class TFormFiles;
+
+    // ---- controls, state and handlers only the window and its areas use ----
+    // window: groups, button groups, setup file and calibration, polling,
+    // motion commands
+    QGroupBox* gbProject = nullptr;
+    QPushButton* btnSave = nullptr; // table-file "Save" of the project group, kept hidden
+    QGroupBox* gbProjectName = nullptr;
+    QGroupBox* gbGraphView = nullptr;
+    platform::TSpeedButtonGroup* GraphViewButtons = nullptr;
+    QGroupBox* gbActualPosition = nullptr;
+    QGroupBox* gbJoystickPrecision = nullptr;
+    platform::TSpeedButtonGroup* JoystickButtons = nullptr;
+    QGroupBox* gbOperation = nullptr;
+    QGroupBox* gbCalibrationParameters = nullptr;
+    QGroupBox* gbDataDisplay = nullptr;
+    QLabel* Label13 = nullptr;
+    platform::TSpeedButtonGroup* DataDisplayButtons = nullptr;
+    QGroupBox* gbSelectAxis = nullptr;
+    platform::TSpeedButtonGroup* SelectAxisButtons = nullptr;
+    // The salted hash of the maintenance password in force (setup file or
+    // shipped default); never the password itself.
+    QString MaintenancePasswordRecord;
+    void FormCreate();
+    void edPasswordChange();
     void ReadSetupFile();
     void ShowCalibrationParameters();
     void DisableParameterSaveButtons();
@@ -179,13 +294,8 @@ public:
     void editthetaxChange();
     void editthetayChange();
     void editthetazChange();
-
-    // Polling loop.
     void sbOnLineClick();
     void tCommsDelayTimer();
-    void USBSuccess();
-
-    // Motion commands.
     void btnZeroClick();
     void sbCoarseClick();
     void sbLockXClick();
@@ -194,108 +304,60 @@ public:
     void sbMeasureClick();
     void btnGoToPositionClick();
 
-    // ---- views ----
+    // views
     void CreateViewControls();
     void PrepareCharts();
-    void PlotLiveMarker(float x, float y, float z);
-    void PlotMeasuredPoint(float x, float y, float z);
-    void FormResize();
-    // ---- end views ----
 
-    // ---- measure ----
+    // measure
     void CreateMeasureControls();
-    void PrepareTables();
-    void ResetPicks();
-    void RecordPoint(int& counter, float x, float y, float z);
-    void ClearAll();
-    void ClearAllSeries();
     void ClearCoordinateTable();
     void ClearDistanceTable();
     void ClearAngleTable();
-    void PlotPointFromText(const QString& x, const QString& y, const QString& z);
-    bool HasRecordedPoints() const;
-    bool ProjectNamePresent() const;
-    QString MakeTimestampName() const;
-    void PickDistancePoint();
-    void PickAnglePoint();
-    void Series1Click(int index);
     void Series2Click(int index);
     void Series3Click(int index);
     void Series4Click(int index);
-    void sbDistanceClick();
     void sgDataSelectCell(int row);
     void sgDistanceSelectCell(int row);
     void sgAnglesSelectCell(int row);
     void ConfirmDeleteRow(const QString& prefix, class TStringGrid* grid, int row);
-    // The three record tables (grid->Table() holds the texts) and the
-    // measurement operations behind them, with the pick state.
-    TStringGrid* sgData = nullptr;
-    TStringGrid* sgDistance = nullptr;
-    TStringGrid* sgAngles = nullptr;
-    class TMeasurement* Measure = nullptr;
-    // ---- end measure ----
 
-    // ---- desktop ----
-    // Shortcuts, accessible names and the reading kind in words (calibrated
-    // or raw), for keyboard and screen-reader use.
+    // desktop: shortcuts, accessible names and the reading kind in words
+    // (calibrated or raw), for keyboard and screen-reader use
     void CreateDesktopAccess();
     void ShowReadingKind();
-    // ---- end desktop ----
 
-    // ---- files ----
+    // files
     void CreateFileControls();
-    // Writes the project file; true when it was written completely.
-    bool SaveProject();
     // "Clear": views, tables and point counter, after "Save current data?"
     // when the tables hold unsaved data.
     void btnClearClick();
     void btnNewClick();
-    void btnLoadAllClick();
     void btnSaveAllClick();
     void btnSaveClick();
-    void btnSaveCoordinatesClick();
     void btnSaveDistancesClick();
     void btnSaveAnglesClick();
     void SaveCoordinateTable();
     void SaveDistanceTable();
     void SaveAngleTable();
-    void btnLoadCoordinatesClick();
     void btnLoadDistancesClick();
     void btnLoadAnglesClick();
-    // The file operations on this window's tables, dialogs and data folder.
-    class TFormFiles* Files = nullptr;
-    // ---- end files ----
 
-    // ---- calibrate ----
+    // calibrate
     void CreateCalibrateControls();
     void btnCalibrateFromReferenceClick();
     // Puts the dialog's values into the parameter fields, as if typed; an
     // empty text leaves its field as it is.
     void UseCalibrationValues(const QStringList& texts);
-    QPushButton* btnCalibrateFromReference = nullptr;
-    // The open "Calibrate from reference" dialog, if any.
-    QPointer<QDialog> CalibrateDialog;
-    // ---- end calibrate ----
 
-    // ---- features ----
-    // "Fit" joins the Operation group's modes; it and "Features" sit in the
-    // free right part of the Mode group, since the Operation group is full.
+    // features
     void CreateFeatureControls();
     void sbFitClick();
     void btnFeaturesClick();
     // The feature section of the project file, and reading it back.
     QStringList FeatureProjectLines() const;
     void LoadFeatureProjectText(QStringView afterEnd);
-    QToolButton* sbFit = nullptr;
-    QPushButton* btnFeatures = nullptr;
-    // The non-modal "Features" window with the fits, the feature table and
-    // the distances and angles between features.
-    class TFeatureWindow* FeatureWindow = nullptr;
-    // ---- end features ----
 
-    // ---- link ----
-    // The link's state in words along the bottom, the stale look, recovery
-    // after a missed reply or a lost device, and the link log.
+    // link
     void CreateLinkControls();
     void USBFail();
     void USBLinkLost(const QString& message);
@@ -310,46 +372,21 @@ public:
     // the frame the window's fixed sizes assume (981 wide for a 968 client),
     // whatever frame the window manager draws.
     int DesignOuterWidth() const;
-    class TLinkMonitor* Link = nullptr;
-    class TLinkStatusLine* stLinkStatus = nullptr;
-    QPushButton* btnLinkLog = nullptr;
-    class TLinkLogWindow* LinkLogWindow = nullptr;
     bool CoordinatesFullNoticed = false;
-    // ---- end link ----
 
-    // ---- report ----
-    // Pictures of the views, the measurement report, the spreadsheet export and
-    // "Fit all": a strip of buttons under the charts, the charts' context menus and
-    // keyboard shortcuts.
+    // report
     void CreateReportControls();
-    void SaveViewPicture(int view); // view 1..4: X-Y, X-Z, Y-Z, 3D
-    void btnPictureClick();         // the view in front
-    void btnReportClick();
-    void btnExportCsvClick();
+    void btnPictureClick(); // the view in front
     void btnFitAllClick();
-    QGroupBox* gbResults = nullptr;
-    QPushButton* btnPicture = nullptr;
-    QPushButton* btnReport = nullptr;
-    QPushButton* btnExportCsv = nullptr;
-    QPushButton* btnFitAll = nullptr;
-    class QAction* actPicture = nullptr;   // Ctrl+Shift+S
-    class QAction* actReport = nullptr;    // Ctrl+P
-    class QAction* actExportCsv = nullptr; // Ctrl+Shift+E
-    class QAction* actFitAll = nullptr;    // Ctrl+0
     class TFormResults* Results = nullptr;
-    // ---- end report ----
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void CreateWindowControls();
+    void NameControls();
     void CreateMaintenanceControls();
     void CreateSerialComponent();
     void ConnectWindowHandlers();
     void ConnectStageHandlers();
+    void ConnectModeButtons();
     bool FormClose(); // true when the window may close
 
     std::array<QLineEdit*, 6> ParameterEdits() const;

@@ -31,7 +31,7 @@ void TTavlinForm::btnCalibrateFromReferenceClick() {
         return;
     }
     std::vector<Calibrate::TableRow> rows;
-    const TTextTable& table = sgData->Table();
+    const TTextTable& table = project_.Coordinates();
     for (int row = 1; row < table.RowCount(); ++row)
         if (table.RowInUse(row))
             rows.push_back({row, table.Cell(0, row), table.Cell(1, row), table.Cell(2, row),
@@ -39,7 +39,7 @@ void TTavlinForm::btnCalibrateFromReferenceClick() {
     const QString folder =
         DataFolder.isEmpty() ? StartDirectory + QStringLiteral("/Data") : DataFolder;
     auto* dialog = new TCalibrateDialog(Prompts(), std::move(rows), Calibration, folder,
-                                        sbCalibrated->isChecked(), this);
+                                        session_.Mode().calibrated, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &TCalibrateDialog::UseValues, this, &TTavlinForm::UseCalibrationValues);
     CalibrateDialog = dialog;

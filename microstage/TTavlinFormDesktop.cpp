@@ -53,7 +53,7 @@ void TTavlinForm::CreateDesktopAccess() {
     sgData->setAccessibleName(gbMeasuredData->title());
     sgDistance->setAccessibleName(gbInferredDistances->title());
     sgAngles->setAccessibleName(gbinferredAngles->title());
-    if (auto* views = findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (TPlotViews* views = PlotViews) {
         const QString planes[] = {QStringLiteral("X-Y"), QStringLiteral("X-Z"),
                                   QStringLiteral("Y-Z"), QStringLiteral("3D")};
         QScrollBar* zooms[] = {views->scrlZoomXY(), views->scrlZoomXZ(), views->scrlZoomYZ(),

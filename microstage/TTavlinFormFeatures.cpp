@@ -30,10 +30,9 @@ void TTavlinForm::CreateFeatureControls() {
     btnFeatures->setAutoDefault(false);
     btnFeatures->setGeometry(281, 18, 54, 25);
 
-    auto* views = findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
-    FeatureWindow =
-        new TFeatureWindow({nullptr, &sgData->Table(), &sgDistance->Table(), &sgAngles->Table()},
-                           views, Prompts(), this);
+    FeatureWindow = new TFeatureWindow(
+        {nullptr, &project_.Coordinates(), &project_.Distances(), &project_.Angles()}, PlotViews,
+        Prompts(), this);
     FeatureWindow->SetFrontView([this] {
         return sbXYView->isChecked()   ? 1
                : sbXZView->isChecked() ? 2

@@ -31,7 +31,7 @@ public:
         return operations_;
     }
 
-    TTextTable& Table(TableKind kind) override { return Grid(kind)->Table(); }
+    TTextTable& Table(TableKind kind) override { return form_.Project().Table(kind); }
     void ClearTable(TableKind kind) override {
         switch (kind) {
         case TableKind::Coordinates:
@@ -56,10 +56,10 @@ public:
         form_.PlotPointFromText(x, y, z);
     }
     void ScrollToFirstRow(TableKind kind) override { Grid(kind)->SetTopRow(1); }
-    int PointCounter() const override { return form_.PointCounter; }
-    void SetPointCounter(int counter) override { form_.PointCounter = counter; }
-    QString ProjectName() const override { return form_.edProjectName->text(); }
-    void SetProjectName(const QString& name) override { form_.edProjectName->setText(name); }
+    int PointCounter() const override { return form_.Project().PointCounter(); }
+    void SetPointCounter(int counter) override { form_.Project().SetPointCounter(counter); }
+    QString ProjectName() const override { return form_.Project().Name(); }
+    void SetProjectName(const QString& name) override { form_.Project().SetName(name); }
     bool ProjectNamePresent() const override { return form_.ProjectNamePresent(); }
     QString MakeTimestampName() const override { return form_.MakeTimestampName(); }
     // Sections after "[End]" that this program does not know are saved again

@@ -62,7 +62,7 @@ void TTavlinForm::CreateLinkControls() {
     connect(Link, &TLinkMonitor::StaleChanged, this, &TTavlinForm::ShowStale);
     // The full-table note goes as soon as the table has room again (cleared,
     // a row deleted, a file loaded), not only at the next recorded point.
-    const TTextTable& coordinates = sgData->Table();
+    const TTextTable& coordinates = project_.Coordinates();
     connect(&coordinates, &QAbstractItemModel::dataChanged, this, [this, &coordinates] {
         if (CoordinatesFullNoticed && coordinates.LastUsedRow() + 1 < coordinates.RowCount())
             NoteCoordinatesFull(false);
@@ -80,7 +80,7 @@ void TTavlinForm::USBFail() {
     Link->ExchangeFailed();
     // Polling goes on by itself: the next cycle sends the pending command
     // again. A device that has gone is waited for by the link's check instead.
-    if (sbOnLine->isChecked() && !Link->WaitingForDevice())
+    if (session_.Mode().onLine && !Link->WaitingForDevice())
         platform::enableTimer(*tCommsDelay);
 }
 
@@ -92,7 +92,7 @@ void TTavlinForm::USBLinkLost(const QString& message) {
 }
 
 void TTavlinForm::RetryLink() {
-    if (ShuttingDown || !sbOnLine->isChecked() || USB->Busy() || tCommsDelay->isActive())
+    if (ShuttingDown || !session_.Mode().onLine || USB->Busy() || tCommsDelay->isActive())
         return;
     try {
         USB->SetCommand(CurrentCommand);
@@ -117,8 +117,8 @@ void TTavlinForm::ShowStale(bool stale) {
         readout->setAccessibleDescription(stale ? QStringLiteral("old reading, not live")
                                                 : QString());
     }
-    if (auto* views = findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly))
-        views->SetLiveMarkersStale(stale);
+    if (PlotViews)
+        PlotViews->SetLiveMarkersStale(stale);
 }
 
 void TTavlinForm::NoteCoordinatesFull(bool full) {

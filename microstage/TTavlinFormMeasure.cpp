@@ -17,13 +17,13 @@
 
 namespace {
 
-// The plot views as the measurements see them. The views area creates its
+// The plot views as the measurements see them. The window creates its
 // TPlotViews before the measurements; without it the series calls do nothing.
 class TFormMeasureViews : public QObject, public IMeasureViews {
 public:
-    explicit TFormMeasureViews(QWidget* form)
-        : QObject(form)
-        , views_(form->findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly)) {}
+    TFormMeasureViews(TPlotViews* views, QObject* owner)
+        : QObject(owner)
+        , views_(views) {}
 
     TPlotViews* Views() const { return views_; }
 
@@ -61,7 +61,7 @@ private:
 } // namespace
 
 void TTavlinForm::CreateMeasureControls() {
-    auto* views = new TFormMeasureViews(this);
+    auto* views = new TFormMeasureViews(PlotViews, this);
     TMeasureControls controls;
     controls.gbMeasuredData = gbMeasuredData;
     controls.gbInferredDistances = gbInferredDistances;
@@ -73,7 +73,7 @@ void TTavlinForm::CreateMeasureControls() {
     controls.stGoToX = stGoToX;
     controls.stGoToY = stGoToY;
     controls.stGoToZ = stGoToZ;
-    Measure = new TMeasurement(controls, *views, Prompts(), Sounds(), PointCounter, this);
+    Measure = new TMeasurement(controls, *views, Prompts(), Sounds(), project_, this);
     Measure->SetCalibration(
         [this](float& x, float& y, float& z) { ApplyCalibration(x, y, z, Calibration); });
     sgData = Measure->sgData();
@@ -149,7 +149,7 @@ bool TTavlinForm::HasRecordedPoints() const {
 }
 
 bool TTavlinForm::ProjectNamePresent() const {
-    return ::ProjectNamePresent(edProjectName->text());
+    return ::ProjectNamePresent(project_.Name());
 }
 
 QString TTavlinForm::MakeTimestampName() const {

@@ -25,24 +25,14 @@ public:
 
     TResultExport& Export() { return export_; }
 
-    TPlotViews* Views() const {
-        return form_.findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
-    }
+    TPlotViews* Views() const { return form_.PlotViews; }
 
     const TTextTable& Table(TableKind kind) const override {
-        switch (kind) {
-        case TableKind::Distances:
-            return form_.sgDistance->Table();
-        case TableKind::Angles:
-            return form_.sgAngles->Table();
-        case TableKind::Coordinates:
-            break;
-        }
-        return form_.sgData->Table();
+        return std::as_const(form_).Project().Table(kind);
     }
-    QString ProjectName() const override { return form_.edProjectName->text(); }
-    bool Calibrated() const override { return form_.sbCalibrated->isChecked(); }
-    CalibrationParameters Parameters() const override { return form_.Calibration; }
+    QString ProjectName() const override { return form_.Project().Name(); }
+    bool Calibrated() const override { return form_.Session().Mode().calibrated; }
+    CalibrationParameters Parameters() const override { return form_.Project().Calibration(); }
     QString Folder() const override { return form_.DataFolder; }
     QString ViewTitle(int view) const override {
         static const char* const titles[] = {"X-Y", "X-Z", "Y-Z", "3D"};

@@ -10,7 +10,6 @@
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/measure/TMeasurement.h"
 #include "microstage/stage/CalibrationFields.h"
-#include "microstage/stage/LiveReading.h"
 #include "microstage/stage/MotionCommands.h"
 #include "microstage/stage/SetupFile.h"
 #include "microstage/stage/StageProtocol.h"
@@ -26,6 +25,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -44,7 +45,7 @@ QString errorText(const std::exception& error) {
 void TTavlinForm::ReadSetupFile() {
     const SetupFile::TValues values = SetupFile::Read(platform::setupFilePath());
     SetupPortNumber = values.PortNumber;
-    Calibration = values.Parameters;
+    project_.SetCalibration(values.Parameters);
     if (!values.Problem.isEmpty())
         Prompts().showMessage(
             QStringLiteral("The setup file %1 was not read: %2 The defaults are in force: COM%3 "
@@ -79,13 +80,15 @@ bool TTavlinForm::ParseParameterFields() {
     const auto edits = ParameterEdits();
     for (std::size_t i = 0; i < edits.size(); ++i)
         texts[i] = edits[i]->text();
-    return CalibrationFields::Parse(texts, Calibration);
+    const bool parsed = CalibrationFields::Parse(texts, Calibration);
+    project_.CalibrationEdited();
+    return parsed;
 }
 
 void TTavlinForm::btnApplyCalibrationParametersClick() {
     if (ParseParameterFields())
         return;
-    Calibration = CalibrationFields::BadDataFallback;
+    project_.SetCalibration(CalibrationFields::BadDataFallback);
     Prompts().showMessage(QStringLiteral("bad data"));
 }
 
@@ -127,9 +130,9 @@ void TTavlinForm::editthetazChange() {
 
 void TTavlinForm::sbOnLineClick() {
     Link->SetPortNumber(USB->PortNumber());
-    Link->OnLineChanged(sbOnLine->isChecked());
+    Link->OnLineChanged(session_.Mode().onLine);
     try {
-        if (sbOnLine->isChecked()) {
+        if (session_.Mode().onLine) {
             USB->SetPortOpen(true);
             // The first exchange after going on line is always a poll; a
             // pending command follows at the next cycle.
@@ -156,7 +159,7 @@ void TTavlinForm::tCommsDelayTimer() {
         // Nothing is in flight now; the operator hears it. A port that cannot
         // be opened is looked for again by the link about once a second.
         Sounds().play(QStringLiteral("Chimes.wav"));
-        if (sbOnLine->isChecked() && !Link->WaitingForDevice())
+        if (session_.Mode().onLine && !Link->WaitingForDevice())
             platform::enableTimer(*tCommsDelay);
     }
 }
@@ -184,8 +187,7 @@ void TTavlinForm::USBSuccess() {
     // A reply that arrives after a confirmed close changes nothing.
     if (ShuttingDown)
         return;
-    const bool calibrated = sbCalibrated->isChecked();
-    SetLogoColour(calibrated ? Green : Red);
+    SetLogoColour(session_.Mode().calibrated ? Green : Red);
     // Noise is no reading and no acknowledgement; polling goes on.
     if (!ReplyAnswers(USB->Command(), USB->Reply())) {
         if (sbOnLine->isChecked())
@@ -193,52 +195,44 @@ void TTavlinForm::USBSuccess() {
         return;
     }
 
-    const QString reply = USB->Reply();
-    const bool measureDown = sbMeasure->isChecked();
-    const bool lockX = sbLockX->isChecked();
-    const bool lockY = sbLockY->isChecked();
-    const bool lockZ = sbLockZ->isChecked();
-
-    if (const auto live = DecodeLiveReading(reply, measureDown || lockX || lockY || lockZ,
-                                            calibrated, Calibration)) {
-        // One reading per reply: shown, plotted and recorded alike.
-        const StageReading& r = live->reading;
+    // What the reply means in the session's mode; the window carries it out.
+    const TReplyOutcome outcome = session_.Reply(USB->Reply(), project_.Calibration());
+    if (outcome.reading) {
+        const StageReading& r = *outcome.reading;
         PlotLiveMarker(r.X, r.Y, r.Z);
         ShowReadouts(r);
-        if (StatusPlaysChimes(live->status))
+        if (outcome.chimes)
             Sounds().play(QStringLiteral("chimes.wav"));
-        if (StatusIsMeasuredPoint(live->status)) {
+        if (outcome.measuredPoint) {
             if (!ProjectNamePresent())
-                edProjectName->setText(MakeTimestampName());
+                project_.SetName(MakeTimestampName());
             PlotMeasuredPoint(r.X, r.Y, r.Z);
             // A full table is told after this handler has returned.
             NoteCoordinatesFull(!Measure->TryRecordPoint(PointCounter, r.X, r.Y, r.Z));
         }
     }
 
-    if (ApplyAcknowledgement(CurrentCommand, ReplyLetter(reply), measureDown, lockX, lockY, lockZ))
+    if (outcome.beep)
         Sounds().beep();
 
     BlinkOnLine();
-    if (sbOnLine->isChecked())
+    if (session_.Mode().onLine)
         platform::enableTimer(*tCommsDelay);
 }
 
 // ---- motion commands ----
 
 void TTavlinForm::btnZeroClick() {
-    CurrentCommand = StageCommands::Zero;
+    session_.Zero();
     Sounds().play(QStringLiteral("hello.wav"));
 }
 
 void TTavlinForm::sbCoarseClick() {
-    CurrentCommand = MotionCommands::JoystickCommand(sbCoarse->isChecked());
+    session_.JoystickClicked();
 }
 
 void TTavlinForm::AxisButtonClick(int axis) {
-    MotionCommands::AxisButtonClicked(CurrentCommand, MotionCommands::Axis(axis),
-                                      sbLockX->isChecked(), sbLockY->isChecked(),
-                                      sbLockZ->isChecked());
+    session_.AxisClicked(MotionCommands::Axis(axis));
 }
 
 void TTavlinForm::sbLockXClick() {
@@ -252,17 +246,59 @@ void TTavlinForm::sbLockZClick() {
 }
 
 void TTavlinForm::sbMeasureClick() {
-    btnGoToPosition->setEnabled(!sbMeasure->isChecked());
+    btnGoToPosition->setEnabled(!session_.Mode().measure);
 }
 
 void TTavlinForm::btnGoToPositionClick() {
     // A target that is not a number leaves the register as it is, silently.
-    if (auto command =
-            MotionCommands::GoToCommand(stGoToX->text(), stGoToY->text(), stGoToZ->text()))
-        CurrentCommand = *command;
+    session_.GoTo(stGoToX->text(), stGoToY->text(), stGoToZ->text());
 }
 
 // ---- wiring ----
+
+// Each mode button sets the session's state and shows it: the state follows
+// every change of the button (the operator's click, its group releasing it, a
+// program setting it), and the button follows every change of the state.
+void TTavlinForm::ConnectModeButtons() {
+    struct TModeButton {
+        QToolButton* button;
+        bool TStageMode::*state;
+    };
+    const std::vector<TModeButton> buttons = {
+        {sbOnLine, &TStageMode::onLine}, {sbMeasure, &TStageMode::measure},
+        {sbLockX, &TStageMode::lockX},   {sbLockY, &TStageMode::lockY},
+        {sbLockZ, &TStageMode::lockZ},   {sbCalibrated, &TStageMode::calibrated},
+        {sbCoarse, &TStageMode::coarse},
+    };
+    // The whole mode is read from the buttons at each change: a group that
+    // releases one button while putting another down is then never half
+    // seen. While the buttons show a mode the session was given, their own
+    // changes wait until all are set; what their groups released is then
+    // read back once.
+    const auto showing = std::make_shared<bool>(false);
+    const auto takeButtons = [this, buttons, showing] {
+        if (*showing)
+            return;
+        TStageMode mode = session_.Mode();
+        for (const TModeButton& b : buttons)
+            mode.*b.state = b.button->isChecked();
+        session_.SetMode(mode);
+    };
+    takeButtons();
+    for (const TModeButton& b : buttons)
+        connect(b.button, &QToolButton::toggled, &session_, takeButtons);
+    connect(&session_, &TStageSession::ModeChanged, this,
+            [buttons, showing, takeButtons](const TStageMode& mode) {
+                if (*showing)
+                    return;
+                *showing = true;
+                for (const TModeButton& b : buttons)
+                    if (b.button->isChecked() != mode.*b.state)
+                        b.button->setChecked(mode.*b.state);
+                *showing = false;
+                takeButtons();
+            });
+}
 
 void TTavlinForm::ConnectStageHandlers() {
     const auto edits = ParameterEdits();
@@ -278,6 +314,7 @@ void TTavlinForm::ConnectStageHandlers() {
     connect(btnApplyCalibrationParameters, &QPushButton::clicked, this,
             &TTavlinForm::btnApplyCalibrationParametersClick);
 
+    ConnectModeButtons();
     connect(sbOnLine, &QToolButton::clicked, this, &TTavlinForm::sbOnLineClick);
     connect(tCommsDelay, &QTimer::timeout, this, &TTavlinForm::tCommsDelayTimer);
     connect(USB, &TPortManagerRS232::OnSuccess, this, &TTavlinForm::USBSuccess);

@@ -3,18 +3,8 @@
 #include "microstage/TTavlinForm.h"
 #include "microstage/views/TPlotViews.h"
 
-namespace {
-
-// The views object is a direct child of the window (the measure and file areas
-// find it the same way).
-TPlotViews* ViewsOf(const QWidget* form) {
-    return form->findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-} // namespace
-
 void TTavlinForm::CreateViewControls() {
-    auto* views = new TPlotViews(this);
+    auto* views = PlotViews = new TPlotViews(this);
     // The view buttons' group has already put the clicked button down and released
     // the others (or released the one that was down) when the click arrives here.
     const auto HandleGraphView = [this, views] {
@@ -28,24 +18,24 @@ void TTavlinForm::CreateViewControls() {
 }
 
 void TTavlinForm::PrepareCharts() {
-    if (TPlotViews* views = ViewsOf(this)) {
+    if (TPlotViews* views = PlotViews) {
         views->InitChartAxes();
         views->InitZoomBars();
     }
 }
 
 void TTavlinForm::PlotLiveMarker(float x, float y, float z) {
-    if (TPlotViews* views = ViewsOf(this))
+    if (TPlotViews* views = PlotViews)
         views->PlotLiveMarker(sbXYView->isChecked(), sbXZView->isChecked(), sbYZView->isChecked(),
                               sb3DView->isChecked(), x, y, z);
 }
 
 void TTavlinForm::PlotMeasuredPoint(float x, float y, float z) {
-    if (TPlotViews* views = ViewsOf(this))
+    if (TPlotViews* views = PlotViews)
         views->PlotMeasuredPoint(x, y, z);
 }
 
 void TTavlinForm::FormResize() {
-    if (TPlotViews* views = ViewsOf(this))
+    if (TPlotViews* views = PlotViews)
         views->FormResize(width(), LayoutHeight(), DesignOuterWidth());
 }

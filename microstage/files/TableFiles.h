@@ -4,15 +4,12 @@
 // exactly as the table holds them, ending at the first row whose first cell
 // is empty.
 
+#include "microstage/model/TableKind.h"
+
 #include <QString>
 #include <QStringList>
 
 class TTextTable;
-
-enum class TableKind { Coordinates, Distances, Angles };
-
-inline constexpr TableKind AllTableKinds[] = {TableKind::Coordinates, TableKind::Distances,
-                                              TableKind::Angles};
 
 namespace TableFiles {
 

@@ -4,6 +4,7 @@
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
 #include "microstage/measure/TableRules.h"
+#include "microstage/model/TProject.h"
 #include "platform/Prompts.h"
 #include "platform/Sounds.h"
 
@@ -46,9 +47,9 @@ const QString AnglesFullMessage =
 const QString HelloSound = QStringLiteral("hello.wav");
 const QString ChimesSound = QStringLiteral("chimes.wav");
 
-TStringGrid* MakeGrid(const QVector<int>& widths, const QStringList& headers, QWidget* group,
-                      int height, Qt::ScrollBarPolicy horizontal) {
-    auto* grid = new TStringGrid(widths, group);
+TStringGrid* MakeGrid(TTextTable* table, const QVector<int>& widths, const QStringList& headers,
+                      QWidget* group, int height, Qt::ScrollBarPolicy horizontal) {
+    auto* grid = table ? new TStringGrid(*table, widths, group) : new TStringGrid(widths, group);
     grid->setGeometry(GridLeft, GridTop, GridWidth, height);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid->setHorizontalScrollBarPolicy(horizontal);
@@ -77,18 +78,30 @@ std::array<int, 3> ComparedColumns(int series) {
 TMeasurement::TMeasurement(const TMeasureControls& controls, IMeasureViews& views,
                            platform::IPrompts& prompts, platform::ISounds& sounds,
                            int& pointCounter, QObject* parent)
+    : TMeasurement(controls, views, prompts, sounds, pointCounter, nullptr, parent) {}
+
+TMeasurement::TMeasurement(const TMeasureControls& controls, IMeasureViews& views,
+                           platform::IPrompts& prompts, platform::ISounds& sounds,
+                           TProject& project, QObject* parent)
+    : TMeasurement(controls, views, prompts, sounds, project.PointCounterRecord(), &project,
+                   parent) {}
+
+TMeasurement::TMeasurement(const TMeasureControls& controls, IMeasureViews& views,
+                           platform::IPrompts& prompts, platform::ISounds& sounds,
+                           int& pointCounter, TProject* project, QObject* parent)
     : QObject(parent)
     , controls_(controls)
     , views_(views)
     , prompts_(prompts)
     , sounds_(sounds)
-    , pointCounter_(pointCounter) {
-    sgData_ = MakeGrid({42, 86, 89, 80}, {}, controls_.gbMeasuredData, DataGridHeight,
-                       Qt::ScrollBarAlwaysOff);
-    sgDistance_ = MakeGrid({50, 50, 50, 50, 50, 50}, {}, controls_.gbInferredDistances,
-                           ResultGridHeight, Qt::ScrollBarAlwaysOff);
-    sgAngles_ = MakeGrid({27, 28, 28, 52, 55, 57, 50}, {}, controls_.gbinferredAngles,
-                         ResultGridHeight, Qt::ScrollBarAsNeeded);
+    , pointCounter_(pointCounter)
+    , project_(project) {
+    sgData_ = MakeGrid(project ? &project->Coordinates() : nullptr, {42, 86, 89, 80}, {},
+                       controls_.gbMeasuredData, DataGridHeight, Qt::ScrollBarAlwaysOff);
+    sgDistance_ = MakeGrid(project ? &project->Distances() : nullptr, {50, 50, 50, 50, 50, 50}, {},
+                           controls_.gbInferredDistances, ResultGridHeight, Qt::ScrollBarAlwaysOff);
+    sgAngles_ = MakeGrid(project ? &project->Angles() : nullptr, {27, 28, 28, 52, 55, 57, 50}, {},
+                         controls_.gbinferredAngles, ResultGridHeight, Qt::ScrollBarAsNeeded);
     connect(sgData_, &TStringGrid::SelectCell, this,
             [this](int, int row) { sgDataSelectCell(row); });
     connect(sgDistance_, &TStringGrid::SelectCell, this,
@@ -135,7 +148,10 @@ void TMeasurement::ClearAll() {
     ClearCoordinateTable();
     ClearDistanceTable();
     ClearAngleTable();
-    pointCounter_ = 0;
+    if (project_)
+        project_->SetPointCounter(0);
+    else
+        pointCounter_ = 0;
 }
 
 void TMeasurement::ClearAllSeries() {

@@ -14,6 +14,7 @@ class QAbstractButton;
 class QLabel;
 class QWidget;
 class TStringGrid;
+class TProject;
 
 namespace platform {
 class IPrompts;
@@ -57,6 +58,11 @@ public:
     // window's PointCounter; the views, prompts and sounds must outlive this.
     TMeasurement(const TMeasureControls& controls, IMeasureViews& views,
                  platform::IPrompts& prompts, platform::ISounds& sounds, int& pointCounter,
+                 QObject* parent = nullptr);
+    // The same over a project: the grids show its tables and the counter is
+    // its point counter.
+    TMeasurement(const TMeasureControls& controls, IMeasureViews& views,
+                 platform::IPrompts& prompts, platform::ISounds& sounds, TProject& project,
                  QObject* parent = nullptr);
 
     TStringGrid* sgData() const { return sgData_; }
@@ -121,6 +127,9 @@ Q_SIGNALS:
     void RowPicked(int series, int row);
 
 private:
+    TMeasurement(const TMeasureControls& controls, IMeasureViews& views,
+                 platform::IPrompts& prompts, platform::ISounds& sounds, int& pointCounter,
+                 TProject* project, QObject* parent);
     bool IsDown(const QAbstractButton* button) const;
     TCalibrate ActiveCalibration() const;
     // Writes a finished result row: current row and scroll, or the full message.
@@ -134,6 +143,7 @@ private:
     platform::IPrompts& prompts_;
     platform::ISounds& sounds_;
     int& pointCounter_;
+    TProject* project_ = nullptr; // null when the grids own their tables
     TCalibrate calibrate_;
     TPickState picks_;
     TStringGrid* sgData_ = nullptr;

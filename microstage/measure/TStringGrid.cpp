@@ -11,8 +11,13 @@ constexpr int RowHeight = 15;
 }
 
 TStringGrid::TStringGrid(const QVector<int>& columnWidths, QWidget* parent)
+    : TStringGrid(*new TTextTable(static_cast<int>(columnWidths.size())), columnWidths, parent) {
+    table_->setParent(this);
+}
+
+TStringGrid::TStringGrid(TTextTable& table, const QVector<int>& columnWidths, QWidget* parent)
     : QTableView(parent)
-    , table_(new TTextTable(static_cast<int>(columnWidths.size()), this)) {
+    , table_(&table) {
     setModel(table_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

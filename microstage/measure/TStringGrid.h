@@ -14,6 +14,9 @@ public:
     // A grid of `columnCount` columns with the given widths (pixels); rows
     // are 15 pixels high. The grid owns its table.
     TStringGrid(const QVector<int>& columnWidths, QWidget* parent = nullptr);
+    // A grid showing a table that someone else owns (the project's); the
+    // table must outlive the grid.
+    TStringGrid(TTextTable& table, const QVector<int>& columnWidths, QWidget* parent = nullptr);
 
     TTextTable& Table() { return *table_; }
     const TTextTable& Table() const { return *table_; }

@@ -1,6 +1,8 @@
 #pragma once
 // A main window on a fake serial port, with scripted dialogs and recorded
-// sounds, started in a private working folder.
+// sounds, started in a private working folder, and the driver the tests reach
+// it through: controls by object name or accessible name, the project and
+// the stage session by their own interfaces.
 
 #include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/TTavlinForm.h"
@@ -10,8 +12,11 @@
 #include "testing/TRecordingSounds.h"
 #include "testing/TScriptedPrompts.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -44,6 +49,43 @@ struct WindowFixture {
         port = fake.get();
         form->USB->SetSerialPort(std::move(fake));
     }
+
+    // A control of the window by its object name (the window names each after
+    // its member), or by its accessible name when no object has that name.
+    template <class T = QWidget> T* find(const QString& name) const {
+        if (T* control = form->findChild<T*>(name))
+            return control;
+        for (T* control : form->findChildren<T*>())
+            if (const auto* widget = qobject_cast<const QWidget*>(control);
+                widget && widget->accessibleName() == name)
+                return control;
+        return nullptr;
+    }
+    QAbstractButton* button(const QString& name) const { return find<QAbstractButton>(name); }
+    // Clicks a button like the operator; false when there is none of that name.
+    bool click(const QString& name) const {
+        QAbstractButton* b = button(name);
+        if (b)
+            b->click();
+        return b != nullptr;
+    }
+    bool isDown(const QString& name) const {
+        const QAbstractButton* b = button(name);
+        return b && b->isChecked();
+    }
+    // The text a label, line edit or button shows (empty when none is found).
+    QString text(const QString& name) const {
+        if (const auto* label = find<QLabel>(name))
+            return label->text();
+        if (const auto* edit = find<QLineEdit>(name))
+            return edit->text();
+        if (const auto* b = button(name))
+            return b->text();
+        return {};
+    }
+
+    TProject& project() const { return form->Project(); }
+    TStageSession& session() const { return form->Session(); }
 
     TPlotViews* views() const {
         return form->findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);

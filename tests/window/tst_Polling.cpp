@@ -5,9 +5,11 @@
 
 #include "microstage/stage/StageProtocol.h"
 
+#include <QFrame>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -31,18 +33,16 @@ private:
     QString local(const char* text) const {
         return QString::fromLatin1(text).replace(u'.', QLocale::system().decimalPoint());
     }
-    QStringList readouts() {
-        return {form().stReadX->text(), form().stReadY->text(), form().stReadZ->text()};
-    }
-    QColor onLineColour() { return form().sbOnLine->palette().color(QPalette::ButtonText); }
-    QColor logoColour() { return form().pnLogo->palette().color(QPalette::Window); }
+    QStringList readouts() { return {f_.text("stReadX"), f_.text("stReadY"), f_.text("stReadZ")}; }
+    QColor onLineColour() { return f_.button("sbOnLine")->palette().color(QPalette::ButtonText); }
+    QColor logoColour() { return f_.find<QFrame>("pnLogo")->palette().color(QPalette::Window); }
 
     // On line, with the first poll answered: the next cycle is armed.
     void goOnLine() {
-        form().sbOnLine->click();
+        QVERIFY(f_.click("sbOnLine"));
         QCOMPARE(f_.sent().value(0), QStringLiteral("BR00"));
         f_.reply(positionReply(" 000000", " 000000", " 000000"));
-        QVERIFY(form().tCommsDelay->isActive());
+        QVERIFY(f_.find<QTimer>("tCommsDelay")->isActive());
     }
     // Lets the poll delay run out and checks what went out.
     void nextCycleSends(const QString& command) {
@@ -55,23 +55,24 @@ private Q_SLOTS:
     void init() {
         WindowFixture::removeSetup();
         f_.start();
-        form().tCommsDelay->setInterval(1);                      // the 150 ms delay, shortened
-        form().edPassword->setText(QStringLiteral("Gimbal 73")); // the axis and raw buttons
+        f_.find<QTimer>("tCommsDelay")->setInterval(1); // the 150 ms delay, shortened
+        f_.find<QLineEdit>("edPassword")
+            ->setText(QStringLiteral("Gimbal 73")); // the axis and raw buttons
     }
     void cleanup() { f_.form.reset(); }
 
     void goingOnLineSendsPollFirst() {
-        form().btnZero->click();
+        QVERIFY(f_.click("btnZero"));
         QCOMPARE(f_.sounds.played(), QStringList{"hello.wav"});
-        form().sbOnLine->click();
+        QVERIFY(f_.click("sbOnLine"));
         QVERIFY(form().USB->PortOpen());
         QCOMPARE(f_.sent(), QStringList{"BR00"});
-        QCOMPARE(form().CurrentCommand, QStringLiteral("BZ00"));
+        QCOMPARE(f_.session().PendingCommand(), QStringLiteral("BZ00"));
         f_.reply(positionReply(" 000000", " 000000", " 000000"));
         nextCycleSends("BZ00");
         // Acknowledged in measure mode: a beep, then polling again.
         f_.reply("BZ");
-        QCOMPARE(form().CurrentCommand, QStringLiteral("BR00"));
+        QCOMPARE(f_.session().PendingCommand(), QStringLiteral("BR00"));
         QCOMPARE(f_.sounds.beepCount(), 1);
         nextCycleSends("BR00");
     }
@@ -85,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(readouts(), (QStringList{local("-12.345"), local("2.500"), local("-0.800")}));
         QCOMPARE(onLineColour(), Red);
         QVERIFY(f_.sounds.played().isEmpty());
-        QCOMPARE(form().PointCounter, 0);
+        QCOMPARE(f_.project().PointCounter(), 0);
     }
 
     void negativeZeroIsShownWithoutSign() {
@@ -96,19 +97,19 @@ private Q_SLOTS:
     }
 
     void rawAndCalibratedReadings() {
-        form().Calibration = {1, 1, 1, 0, 0, 2};
+        f_.project().SetCalibration({1, 1, 1, 0, 0, 2});
         goOnLine();
         nextCycleSends("BR00");
         f_.reply(positionReply("-010000", "-020000", "-005000"));
         QCOMPARE(readouts(), (QStringList{local("9.302"), local("19.988"), local("5.000")}));
 
-        form().sbUseRawValues->click();
+        QVERIFY(f_.click("sbUseRawValues"));
         nextCycleSends("BR00");
         f_.reply(positionReply("-010000", "-020000", "-005000"));
         QCOMPARE(readouts(), (QStringList{local("10.000"), local("20.000"), local("5.000")}));
         QCOMPARE(logoColour(), Red);
 
-        form().sbCalibrated->click();
+        QVERIFY(f_.click("sbCalibrated"));
         nextCycleSends("BR00");
         f_.reply("BR");
         QCOMPARE(logoColour(), Green);
@@ -122,42 +123,42 @@ private Q_SLOTS:
         QCOMPARE(readouts(), (QStringList{local("-1.000"), local("-2.000"), local("-3.000")}));
 
         // A measured point with no project name: the name comes first.
-        form().edProjectName->setText("   ");
+        f_.find<QLineEdit>("edProjectName")->setText("   ");
         nextCycleSends("BR00");
         f_.reply(positionReply(" 001000", " 002000", " 003000", '1'));
-        QVERIFY(!form().edProjectName->text().trimmed().isEmpty());
-        QCOMPARE(form().PointCounter, 1);
-        QVERIFY(form().HasRecordedPoints());
+        QVERIFY(!f_.find<QLineEdit>("edProjectName")->text().trimmed().isEmpty());
+        QCOMPARE(f_.project().PointCounter(), 1);
+        QVERIFY(f_.project().HasRecordedPoints());
     }
 
     void measureUpFreezesPositions() {
         goOnLine();
-        form().sbMeasure->click();
-        QVERIFY(form().btnGoToPosition->isEnabled());
+        QVERIFY(f_.click("sbMeasure"));
+        QVERIFY(f_.button("btnGoToPosition")->isEnabled());
         nextCycleSends("BR00");
         f_.reply(positionReply(" 001000", " 002000", " 003000", '1'));
         QCOMPARE(readouts(), (QStringList{local("0.000"), local("0.000"), local("0.000")}));
-        QCOMPARE(form().PointCounter, 0);
+        QCOMPARE(f_.project().PointCounter(), 0);
         QCOMPARE(onLineColour(), Red); // the blink goes on
-        QVERIFY(form().tCommsDelay->isActive());
+        QVERIFY(f_.find<QTimer>("tCommsDelay")->isActive());
 
         // An axis restriction decodes again, and records.
-        form().sbLockX->click();
+        QVERIFY(f_.click("sbLockX"));
         nextCycleSends("BJ00");
         f_.reply(positionReply(" 001000", " 002000", " 003000", '1'));
         QCOMPARE(readouts().value(0), local("-1.000"));
-        QCOMPARE(form().PointCounter, 1);
+        QCOMPARE(f_.project().PointCounter(), 1);
     }
 
     void stragglerAfterReleasingOnLine() {
         goOnLine();
-        form().sbOnLine->click(); // released while the delay runs
+        QVERIFY(f_.click("sbOnLine")); // released while the delay runs
         QVERIFY(!form().USB->PortOpen());
         nextCycleSends("BR00"); // the timer still fires once and reopens the port
         QVERIFY(form().USB->PortOpen());
         f_.reply(positionReply(" 001000", " 000000", " 000000"));
         QCOMPARE(readouts().value(0), local("-1.000"));
-        QVERIFY(!form().tCommsDelay->isActive());
+        QVERIFY(!f_.find<QTimer>("tCommsDelay")->isActive());
         QTest::qWait(20);
         QCOMPARE(f_.sent().size(), 2);
     }
@@ -168,32 +169,32 @@ private Q_SLOTS:
         form().show();
         f_.prompts.pushYesNo(true);
         QVERIFY(form().close());
-        QVERIFY(!form().sbOnLine->isChecked());
+        QVERIFY(!f_.isDown("sbOnLine"));
         const QColor blink = onLineColour();
         f_.reply(positionReply(" 001000", " 000000", " 000000"));
         QCOMPARE(readouts().value(0), local("0.000"));
         QCOMPARE(onLineColour(), blink);
-        QVERIFY(!form().tCommsDelay->isActive());
+        QVERIFY(!f_.find<QTimer>("tCommsDelay")->isActive());
     }
 
     void openFailures() {
         // Going on line: the error box, the button stays down, nothing sent.
         f_.port->SetOpenFailure(QStringLiteral("COM99 does not exist"));
-        form().sbOnLine->click();
+        QVERIFY(f_.click("sbOnLine"));
         QCOMPARE(f_.prompts.errors().size(), 1);
         QVERIFY(f_.prompts.errors()[0].contains("COM99 does not exist"));
-        QVERIFY(form().sbOnLine->isChecked());
+        QVERIFY(f_.isDown("sbOnLine"));
         QVERIFY(f_.sent().isEmpty());
 
         // At the poll delay: chimes, and polling stalls.
-        form().sbOnLine->click();
+        QVERIFY(f_.click("sbOnLine"));
         f_.port->SetOpenFailure(std::nullopt);
-        form().sbOnLine->click();
+        QVERIFY(f_.click("sbOnLine"));
         f_.reply("BR");
         form().USB->SetPortOpen(false);
         f_.port->SetOpenFailure(QStringLiteral("gone"));
         QTRY_COMPARE(f_.sounds.played(), QStringList{"Chimes.wav"});
-        QVERIFY(!form().tCommsDelay->isActive());
+        QVERIFY(!f_.find<QTimer>("tCommsDelay")->isActive());
         QCOMPARE(f_.prompts.errors().size(), 1);
     }
 
@@ -215,7 +216,7 @@ private Q_SLOTS:
     }
     void anyReplyIsHandled() {
         QFETCH(QByteArray, reply);
-        form().Calibration = {1, 1, 1, 90, 90, 45};
+        f_.project().SetCalibration({1, 1, 1, 90, 90, 45});
         goOnLine();
         nextCycleSends("BR00");
         f_.reply(reply);
@@ -224,54 +225,77 @@ private Q_SLOTS:
             QVERIFY2(!text.contains("inf", Qt::CaseInsensitive), qPrintable(text));
             QVERIFY(!text.startsWith("-0") || text != local("-0.000"));
         }
-        QVERIFY(form().tCommsDelay->isActive());
+        QVERIFY(f_.find<QTimer>("tCommsDelay")->isActive());
     }
 
     void joystickCommands() {
         // Fine is down at start: clicking it leaves both up, still fine.
-        form().sbFine->click();
-        QVERIFY(!form().sbFine->isChecked() && !form().sbCoarse->isChecked());
-        QCOMPARE(form().CurrentCommand, QStringLiteral("BU50"));
-        form().sbCoarse->click();
-        QCOMPARE(form().CurrentCommand, QStringLiteral("BU10"));
-        form().sbCoarse->click();
-        QCOMPARE(form().CurrentCommand, QStringLiteral("BU50"));
+        QVERIFY(f_.click("sbFine"));
+        QVERIFY(!f_.isDown("sbFine") && !f_.isDown("sbCoarse"));
+        QCOMPARE(f_.session().PendingCommand(), QStringLiteral("BU50"));
+        QVERIFY(f_.click("sbCoarse"));
+        QCOMPARE(f_.session().PendingCommand(), QStringLiteral("BU10"));
+        QVERIFY(f_.click("sbCoarse"));
+        QCOMPARE(f_.session().PendingCommand(), QStringLiteral("BU50"));
         QVERIFY(f_.sent().isEmpty()); // the buttons never talk to the port
     }
 
     void axisCommands() {
-        form().sbLockX->click();
-        QCOMPARE(form().CurrentCommand, QStringLiteral("BJ00"));
-        form().sbLockY->click();
-        QVERIFY(!form().sbLockX->isChecked());
-        QCOMPARE(form().CurrentCommand, QStringLiteral("BK00"));
+        QVERIFY(f_.click("sbLockX"));
+        QCOMPARE(f_.session().PendingCommand(), QStringLiteral("BJ00"));
+        QVERIFY(f_.click("sbLockY"));
+        QVERIFY(!f_.isDown("sbLockX"));
+        QCOMPARE(f_.session().PendingCommand(), QStringLiteral("BK00"));
 
         goOnLine(); // the first poll's "R" answer changes nothing
         nextCycleSends("BK00");
         f_.reply("BJ"); // late: X only is up
-        QCOMPARE(form().CurrentCommand, QStringLiteral("BK00"));
+        QCOMPARE(f_.session().PendingCommand(), QStringLiteral("BK00"));
 
-        form().sbLockY->click();
-        QCOMPARE(form().CurrentCommand, QStringLiteral("BM00"));
+        QVERIFY(f_.click("sbLockY"));
+        QCOMPARE(f_.session().PendingCommand(), QStringLiteral("BM00"));
         nextCycleSends("BM00");
         f_.reply("BM");
-        QCOMPARE(form().CurrentCommand, QStringLiteral("BR00"));
+        QCOMPARE(f_.session().PendingCommand(), QStringLiteral("BR00"));
         QCOMPARE(f_.sounds.beepCount(), 0);
     }
 
     void zeroWithMeasureUpRepeats() {
-        form().sbMeasure->click();
-        form().btnZero->click();
+        QVERIFY(f_.click("sbMeasure"));
+        QVERIFY(f_.click("btnZero"));
         goOnLine();
         for (int cycle = 0; cycle < 2; ++cycle) {
             nextCycleSends("BZ00");
             f_.reply("BZ");
         }
-        form().sbMeasure->click();
+        QVERIFY(f_.click("sbMeasure"));
         nextCycleSends("BZ00");
         f_.reply("BZ");
-        QCOMPARE(form().CurrentCommand, QStringLiteral("BR00"));
+        QCOMPARE(f_.session().PendingCommand(), QStringLiteral("BR00"));
         QCOMPARE(f_.sounds.beepCount(), 1);
+    }
+
+    // The buttons set the session's mode, through their groups too, and show
+    // the mode the session is given.
+    void modeButtonsAndSessionAgree() {
+        const TStageMode& mode = f_.session().Mode();
+        QVERIFY(mode.measure && !mode.onLine && !mode.coarse && mode.calibrated);
+        QVERIFY(f_.click("sbLockX"));
+        QVERIFY(f_.click("sbLockY")); // the group releases X only
+        QVERIFY(!mode.lockX && mode.lockY && !mode.lockZ);
+        QVERIFY(f_.isDown("sbLockY"));
+        QVERIFY(f_.click("sbUseRawValues"));
+        QVERIFY(!mode.calibrated);
+        QVERIFY(f_.click("sbCoarse"));
+        QVERIFY(mode.coarse);
+
+        TStageMode changed = mode;
+        changed.measure = false;
+        changed.lockZ = true;
+        f_.session().SetMode(changed);
+        QVERIFY(!f_.isDown("sbMeasure"));
+        QVERIFY(f_.isDown("sbLockZ") && !f_.isDown("sbLockY"));
+        QCOMPARE(f_.session().Mode(), (TStageMode{false, false, false, false, true, false, true}));
     }
 
     void goToPosition_data() {
@@ -288,12 +312,12 @@ private Q_SLOTS:
     void goToPosition() {
         QFETCH(QStringList, targets);
         QFETCH(QString, command);
-        form().sbMeasure->click();
-        form().stGoToX->setText(targets[0]);
-        form().stGoToY->setText(targets[1]);
-        form().stGoToZ->setText(targets[2]);
-        form().btnGoToPosition->click();
-        QCOMPARE(form().CurrentCommand, command);
+        QVERIFY(f_.click("sbMeasure"));
+        f_.find<QLabel>("stGoToX")->setText(targets[0]);
+        f_.find<QLabel>("stGoToY")->setText(targets[1]);
+        f_.find<QLabel>("stGoToZ")->setText(targets[2]);
+        QVERIFY(f_.click("btnGoToPosition"));
+        QCOMPARE(f_.session().PendingCommand(), command);
         QVERIFY(f_.prompts.calls().isEmpty());
     }
 };

@@ -1,4 +1,4 @@
-#include "microstage/measure/TTextTable.h"
+#include "microstage/model/TTextTable.h"
 
 namespace {
 const QString EmptyText;

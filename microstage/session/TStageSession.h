@@ -1,0 +1,88 @@
+#pragma once
+// The stage session without widgets: the operating mode the operator has set,
+// the pending-command register that the next poll cycle sends, and what each
+// reply of the controller means in that mode (a live reading, a measured point
+// to record, a sound, the register falling back to the position poll). The
+// window's buttons set the mode and show it; the window carries out the
+// outcome on its views, tables and sounds.
+
+#include "microstage/stage/Calibration.h"
+#include "microstage/stage/MotionCommands.h"
+#include "microstage/stage/StageReading.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// The mode as the operator set it: the buttons of the Mode group, the
+// maintenance column's axis locks and reading kind, and the joystick speed.
+struct TStageMode {
+    bool onLine = false;
+    bool measure = true; // "Measure Point" is down at start
+    bool lockX = false;
+    bool lockY = false;
+    bool lockZ = false;
+    bool calibrated = true;
+    bool coarse = false; // "Fine" is down at start
+
+    // Positions are decoded while measuring or while an axis is restricted.
+    bool DecodesPositions() const { return measure || lockX || lockY || lockZ; }
+    bool operator==(const TStageMode&) const = default;
+};
+
+// What one reply means, in the order the window carries it out.
+struct TReplyOutcome {
+    // The live reading: shown in the readouts and as the marker.
+    std::optional<StageReading> reading;
+    // "chimes.wav" for the reading's status.
+    bool chimes = false;
+    // The reading is a measured point: plotted and recorded.
+    bool measuredPoint = false;
+    // The system beep for an acknowledged command.
+    bool beep = false;
+};
+
+class TStageSession : public QObject {
+    Q_OBJECT
+public:
+    explicit TStageSession(QObject* parent = nullptr);
+
+    const TStageMode& Mode() const { return mode_; }
+    void SetMode(const TStageMode& mode);
+    void SetOnLine(bool down);
+    void SetMeasure(bool down);
+    void SetAxisLock(MotionCommands::Axis axis, bool down);
+    void SetCalibrated(bool calibrated);
+    void SetCoarse(bool coarse);
+
+    // The command the next poll cycle sends.
+    const QString& PendingCommand() const { return pending_; }
+    void SetPendingCommand(const QString& command) { pending_ = command; }
+    // The register itself, for the code that still writes it in place.
+    QString& PendingCommandRecord() { return pending_; }
+
+    // The operator's commands; each only fills the register.
+    void Zero();
+    // After a click on "Coarse" or "Fine" (the mode already holds the speed).
+    void JoystickClicked();
+    // After a click on an axis button (the mode already holds the locks).
+    void AxisClicked(MotionCommands::Axis axis);
+    // The go-to command for three target texts; false, with the register
+    // unchanged, when one of them is not a number.
+    bool GoTo(QStringView x, QStringView y, QStringView z);
+
+    // One reply of the controller (carriage return removed), read with the
+    // calibration in force. Applies the acknowledgement to the register.
+    TReplyOutcome Reply(QStringView reply, const CalibrationParameters& calibration);
+
+Q_SIGNALS:
+    // The mode changed; the buttons follow it.
+    void ModeChanged(const TStageMode& mode);
+
+private:
+    void SetFlag(bool TStageMode::*flag, bool down);
+
+    TStageMode mode_;
+    QString pending_;
+};

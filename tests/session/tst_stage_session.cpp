@@ -1,0 +1,205 @@
+// The stage session without a window: what a reply means in each mode, what
+// the register sends next, and how the operator's commands fill it.
+
+#include "microstage/session/TStageSession.h"
+#include "microstage/stage/StageProtocol.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// B, R, X, Y, Z counts (micrometres, seven characters each) and a status.
+QString positionReply(const char* x, const char* y, const char* z, char status = '0') {
+    return QStringLiteral("BR") + QLatin1String(x) + QLatin1String(y) + QLatin1String(z) +
+           QLatin1Char(status);
+}
+
+// Mode flags: "M" measure down, "X"/"Y"/"Z" axis locks, "r" raw readings,
+// "c" coarse joystick.
+TStageMode modeOf(const QString& flags) {
+    TStageMode mode;
+    mode.onLine = true;
+    mode.measure = flags.contains(u'M');
+    mode.lockX = flags.contains(u'X');
+    mode.lockY = flags.contains(u'Y');
+    mode.lockZ = flags.contains(u'Z');
+    mode.calibrated = !flags.contains(u'r');
+    mode.coarse = flags.contains(u'c');
+    return mode;
+}
+
+// What happened over a reply sequence, in words: "R x y z" for a reading,
+// "point", "chimes", "beep", one per line in order.
+QStringList play(TStageSession& session, const QStringList& replies,
+                 const CalibrationParameters& calibration) {
+    QStringList events;
+    for (const QString& reply : replies) {
+        const TReplyOutcome outcome = session.Reply(reply, calibration);
+        if (outcome.reading)
+            events << QStringLiteral("R %1 %2 %3")
+                          .arg(outcome.reading->X, 0, 'f', 3)
+                          .arg(outcome.reading->Y, 0, 'f', 3)
+                          .arg(outcome.reading->Z, 0, 'f', 3);
+        if (outcome.chimes)
+            events << QStringLiteral("chimes");
+        if (outcome.measuredPoint)
+            events << QStringLiteral("point");
+        if (outcome.beep)
+            events << QStringLiteral("beep");
+        events << QStringLiteral("sends ") + session.PendingCommand();
+    }
+    return events;
+}
+
+} // namespace
+
+class TestStageSession : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void replies_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("pending");
+        QTest::addColumn<QStringList>("replies");
+        QTest::addColumn<QStringList>("events");
+
+        const QString p1 = positionReply(" 001000", " 002000", " 003000", '1');
+        QTest::newRow("measuring: a reading, then a measured point")
+            << "M"
+            << "BR00" << QStringList{positionReply(" 012345", "-002500", " 000800"), p1}
+            << QStringList{"R -12.345 2.500 -0.800", "sends BR00", "R -1.000 -2.000 -3.000",
+                           "point", "sends BR00"};
+        QTest::newRow("measure up: positions frozen, nothing recorded")
+            << ""
+            << "BR00" << QStringList{p1} << QStringList{"sends BR00"};
+        QTest::newRow("an axis lock decodes without measuring")
+            << "X"
+            << "BJ00" << QStringList{p1, "BJ"}
+            << QStringList{"R -1.000 -2.000 -3.000", "point", "sends BJ00", "sends BR00"};
+        for (const char status : {'3', '4', '6'})
+            QTest::addRow("status %c plays chimes", status)
+                << "M"
+                << "BR00" << QStringList{positionReply(" 000000", " 000000", " 000000", status)}
+                << QStringList{"R 0.000 0.000 0.000", "chimes", "sends BR00"};
+        QTest::newRow("zero acknowledged while measuring beeps")
+            << "M"
+            << "BZ00" << QStringList{"BZ"} << QStringList{"beep", "sends BR00"};
+        QTest::newRow("zero acknowledged while not measuring falls back silently")
+            << ""
+            << "BZ00" << QStringList{"BZ"} << QStringList{"sends BZ00"};
+        QTest::newRow("go-to acknowledged while not measuring beeps")
+            << ""
+            << "BS 000001 000002 00000300" << QStringList{"BS"}
+            << QStringList{"beep", "sends BR00"};
+        QTest::newRow("joystick acknowledged while measuring")
+            << "M"
+            << "BU10" << QStringList{"BU"} << QStringList{"beep", "sends BR00"};
+        QTest::newRow("all axes acknowledged only with no lock down")
+            << "MY"
+            << "BM00" << QStringList{"BM", "BK"} << QStringList{"sends BM00", "sends BR00"};
+        QTest::newRow("short and unknown replies change nothing")
+            << "M"
+            << "BZ00" << QStringList{"", "B", "BQ"}
+            << QStringList{"sends BZ00", "sends BZ00", "sends BZ00"};
+        QTest::newRow("a bare position letter reads zero")
+            << "M"
+            << "BZ00" << QStringList{"BR"} << QStringList{"R 0.000 0.000 0.000", "sends BZ00"};
+        QTest::newRow("counts beyond single precision give no reading")
+            << "M"
+            << "BR00" << QStringList{"BR+9e99  000000 0000001"} << QStringList{"sends BR00"};
+    }
+    void replies() {
+        QFETCH(QString, mode);
+        QFETCH(QString, pending);
+        QFETCH(QStringList, replies);
+        QFETCH(QStringList, events);
+        TStageSession session;
+        session.SetMode(modeOf(mode));
+        session.SetPendingCommand(pending);
+        QCOMPARE(play(session, replies, {}), events);
+    }
+
+    void calibrationFollowsTheReadingKind() {
+        TStageSession session;
+        session.SetMode(modeOf("M"));
+        const CalibrationParameters calibration{1, 1, 1, 0, 0, 2};
+        const QStringList reply{positionReply("-010000", "-020000", "-005000")};
+        QCOMPARE(play(session, reply, calibration).value(0), "R 9.302 19.988 5.000");
+        session.SetCalibrated(false);
+        QCOMPARE(play(session, reply, calibration).value(0), "R 10.000 20.000 5.000");
+    }
+
+    void commands_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("sends");
+
+        QTest::newRow("zero") << "M"
+                              << "zero"
+                              << "BZ00";
+        QTest::newRow("coarse") << "Mc"
+                                << "joystick"
+                                << "BU10";
+        QTest::newRow("fine") << "M"
+                              << "joystick"
+                              << "BU50";
+        QTest::newRow("x locked") << "X"
+                                  << "axis X"
+                                  << "BJ00";
+        QTest::newRow("y locked") << "Y"
+                                  << "axis Y"
+                                  << "BK00";
+        QTest::newRow("z locked") << "Z"
+                                  << "axis Z"
+                                  << "BL00";
+        QTest::newRow("last lock released") << ""
+                                            << "axis X"
+                                            << "BM00";
+        QTest::newRow("another lock still down keeps the register") << "Y"
+                                                                    << "axis X"
+                                                                    << "BR00";
+        QTest::newRow("go-to") << ""
+                               << "goto 1.9 -2.5 300"
+                               << "BS 000001-000002 00030000";
+        QTest::newRow("go-to to a target that is no number") << ""
+                                                             << "goto 1 x 3"
+                                                             << "BR00";
+    }
+    void commands() {
+        QFETCH(QString, mode);
+        QFETCH(QString, action);
+        QFETCH(QString, sends);
+        TStageSession session;
+        session.SetMode(modeOf(mode));
+        const QStringList words = action.split(u' ');
+        if (words[0] == "zero")
+            session.Zero();
+        else if (words[0] == "joystick")
+            session.JoystickClicked();
+        else if (words[0] == "axis")
+            session.AxisClicked(words[1] == "X"   ? MotionCommands::Axis::X
+                                : words[1] == "Y" ? MotionCommands::Axis::Y
+                                                  : MotionCommands::Axis::Z);
+        else
+            QCOMPARE(session.GoTo(words[1], words[2], words[3]), sends != "BR00");
+        QCOMPARE(session.PendingCommand(), sends);
+    }
+
+    void fineSpeedAndModeSignals() {
+        TStageSession session;
+        QSignalSpy changed(&session, &TStageSession::ModeChanged);
+        session.SetCoarse(true);
+        session.SetCoarse(true);
+        session.JoystickClicked();
+        QCOMPARE(session.PendingCommand(), StageCommands::JoystickCoarse);
+        session.SetCoarse(false);
+        session.JoystickClicked();
+        QCOMPARE(session.PendingCommand(), StageCommands::JoystickFine);
+        session.SetAxisLock(MotionCommands::Axis::Z, true);
+        QCOMPARE(changed.size(), 3);
+        QVERIFY(session.Mode().lockZ && !session.Mode().coarse);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStageSession)
+#include "tst_stage_session.moc"
