@@ -142,9 +142,12 @@ private Q_SLOTS:
         QCOMPARE(onLineColour(), Red); // the blink goes on
         QVERIFY(f_.find<QTimer>("tCommsDelay")->isActive());
 
-        // An axis restriction decodes again, and records.
+        // An axis restriction decodes again, and records, once the
+        // controller has acknowledged it and polling goes on.
         QVERIFY(f_.click("sbLockX"));
         nextCycleSends("BJ00");
+        f_.reply("BJ");
+        nextCycleSends("BR00");
         f_.reply(positionReply(" 001000", " 002000", " 003000", '1'));
         QCOMPARE(readouts().value(0), local("-1.000"));
         QCOMPARE(f_.project().PointCounter(), 1);

@@ -327,6 +327,35 @@ private Q_SLOTS:
         QCOMPARE(f_.form->Calibration, (CalibrationParameters{1.1f, 1, 1.3f, 1.4f, 1.5f, 1.6f}));
     }
 
+    // A setup file that is there but cannot be read is told once at start,
+    // with the defaults that are in force instead.
+    void unreadSetupFileIsTold_data() {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("larger than the bound")
+            << QByteArray("large") << "it is larger than 1 MB, far more than a setup file holds";
+        QTest::newRow("a folder") << QByteArray("folder") << "it is not a regular file";
+    }
+    void unreadSetupFileIsTold() {
+        QFETCH(QByteArray, kind);
+        QFETCH(QString, reason);
+        if (kind == "large")
+            WindowFixture::writeSetup("[USB Comms]\r\nPort Number=4\r\n" +
+                                      QByteArray(1024 * 1024, ';'));
+        else
+            QVERIFY(QDir().mkpath(platform::setupFilePath()));
+        f_.start();
+        if (kind != "large")
+            QDir().rmdir(platform::setupFilePath());
+        QCOMPARE(f_.prompts.messages().size(), 1);
+        const QString message = f_.prompts.messages().first();
+        QVERIFY2(message.startsWith(QStringLiteral("The setup file ")), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QVERIFY(message.endsWith(QStringLiteral("The defaults are in force: COM99 and the "
+                                                "calibration parameters 1, 1, 1, 0, 0, 0.")));
+        QCOMPARE(f_.form->findChild<TPortManagerRS232*>()->PortNumber(), quint16(99));
+    }
+
     void saveToUnwritableFile() {
         startUnlocked();
         QVERIFY(QDir().mkpath(platform::setupFilePath())); // a folder where the file goes
