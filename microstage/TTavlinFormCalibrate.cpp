@@ -7,6 +7,8 @@
 #include "microstage/calibrate/ui/TCalibrateDialog.h"
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
+#include "microstage/uncertainty/ui/TUncertaintyDialog.h"
+#include "platform/SetupDirectory.h"
 
 #include <QPushButton>
 
@@ -23,6 +25,22 @@ void TTavlinForm::CreateCalibrateControls() {
                        "artefact recorded raw"));
     connect(btnCalibrateFromReference, &QPushButton::clicked, this,
             &TTavlinForm::btnCalibrateFromReferenceClick);
+
+    // The point's uncertainty budget, in the free lower right of "Measured
+    // Coordinates are...", also under the password lock.
+    auto* uncertainty = new QPushButton(QStringLiteral("Uncertainty…"), gbDataDisplay);
+    uncertainty->setObjectName(QStringLiteral("btnUncertainty"));
+    uncertainty->setGeometry(112, 112, 95, 25);
+    uncertainty->setAutoDefault(false);
+    uncertainty->setAccessibleName(QStringLiteral("Uncertainty"));
+    uncertainty->setAccessibleDescription(
+        QStringLiteral("Sets the point's uncertainty budget: setting repeatability, scale "
+                       "resolution, calibration, certificate and temperature"));
+    connect(uncertainty, &QPushButton::clicked, this, [this] {
+        auto* dialog = new TUncertaintyDialog(Prompts(), platform::setupFilePath(), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
 }
 
 void TTavlinForm::btnCalibrateFromReferenceClick() {

@@ -30,9 +30,9 @@ private:
 
     // A window with the raw recording of a box-shaped reference in its
     // coordinate table, unlocked.
-    void startWithRecordedReference() {
+    void startWithRecordedReference(const Eigen::Vector3d& size = {100, 80, 40}) {
         window_.start();
-        const auto points = Synthetic::grid(3, 3, 3, {100, 80, 40});
+        const auto points = Synthetic::grid(3, 3, 3, size);
         const auto rows = Synthetic::recordRaw(
             Synthetic::placed(points, Synthetic::placement(10, {0.1, 0.2, 1}, {-30, 20, -5})),
             Truth, 5);
@@ -114,6 +114,36 @@ private Q_SLOTS:
         QCOMPARE(form().Calibration, before);
         form().btnApplyCalibrationParameters->click();
         QCOMPARE(form().Calibration, solution.parameters);
+    }
+
+    void weakParameterIsWrittenOnlyWhenTicked() {
+        // A plate 0.5 mm high: the tilts of Z come out, but only weakly.
+        startWithRecordedReference({80, 80, 0.5});
+        const QString thetaX = form().editthetax->text();
+        TCalibrateDialog* dialog = solvedDialog();
+        QVERIFY(dialog && dialog->CurrentSolution());
+        QVERIFY(dialog->CurrentSolution()->weak[3]);
+        QVERIFY(dialog->lbWarnings->text().contains(QStringLiteral("ThetaX is weakly determined")));
+        QTableWidgetItem* writeThetaX = dialog->twParameters->item(3, 4);
+        QTableWidgetItem* writeAlphaX = dialog->twParameters->item(0, 4);
+        QCOMPARE(writeThetaX->checkState(), Qt::Unchecked);
+        QCOMPARE(writeAlphaX->checkState(), Qt::Checked);
+        QVERIFY(writeThetaX->flags() & Qt::ItemIsUserCheckable);
+
+        const Solution first = *dialog->CurrentSolution();
+        dialog->btnUseValues->click();
+        QTRY_VERIFY(!form().CalibrateDialog);
+        QCOMPARE(form().editthetax->text(), thetaX);                             // kept
+        QCOMPARE(form().editalphax->text(), FieldText(first.parameters.AlphaX)); // written
+
+        // Ticked by the engineer, it is written.
+        dialog = solvedDialog();
+        QVERIFY(dialog && dialog->CurrentSolution());
+        const Solution solution = *dialog->CurrentSolution();
+        dialog->twParameters->item(3, 4)->setCheckState(Qt::Checked);
+        dialog->btnUseValues->click();
+        QTRY_VERIFY(!form().CalibrateDialog);
+        QCOMPARE(form().editthetax->text(), FieldText(solution.parameters.ThetaX));
     }
 
     void closingChangesNothing() {
