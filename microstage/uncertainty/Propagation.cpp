@@ -74,6 +74,19 @@ void atLeast(Eigen::MatrixXd& covariance, const std::vector<int>& indices, doubl
         }
 }
 
+// DeltaX, DeltaY, DeltaZ and DeltaR from `first` to `second`.
+Eigen::Vector4d deltas(const Vector3d& first, const Vector3d& second) {
+    const Vector3d d = second - first;
+    return {d.x(), d.y(), d.z(), d.norm()};
+}
+
+std::array<double, 4> standardOf4(const MatrixXd& covariance) {
+    std::array<double, 4> u{};
+    for (int i = 0; i < 4; ++i)
+        u[std::size_t(i)] = std::sqrt(std::max(0.0, covariance(i, i)));
+    return u;
+}
+
 QString expanded(double value, const QString& unit) {
     return QStringLiteral("U (k=2) = %1 %2")
         .arg(QString::number(CoverageFactor * value, 'g', 2), unit);
@@ -146,13 +159,10 @@ std::array<double, 4> DistanceUncertainty(const Vector3d& first, const Vector3d&
     const MatrixXd covariance = Propagate(
         [calibrated](const VectorXd& x) -> VectorXd {
             const std::vector<Vector3d> p = PointsOf(x, 2, calibrated);
-            const Vector3d d = p[1] - p[0];
-            return Eigen::Vector4d(d.x(), d.y(), d.z(), d.norm());
+            return deltas(p[0], p[1]);
         },
         inputs.values, inputs.covariance);
-    std::array<double, 4> u{};
-    for (int i = 0; i < 4; ++i)
-        u[std::size_t(i)] = std::sqrt(std::max(0.0, covariance(i, i)));
+    std::array<double, 4> u = standardOf4(covariance);
     // The temperature's term belongs to the length alone.
     const double length = (second - first).norm();
     u[3] = std::hypot(u[3], budget.TemperatureUncertainty(length));
@@ -184,10 +194,7 @@ std::array<double, 4> AngleUncertainty(const Vector3d& first, const Vector3d& ve
                 VertexAngleOf(p[0], p[1], p[2], 0), VertexAngleOf(p[0], p[1], p[2], -1));
         },
         inputs.values, inputs.covariance);
-    std::array<double, 4> u{};
-    for (int i = 0; i < 4; ++i)
-        u[std::size_t(i)] = std::sqrt(std::max(0.0, covariance(i, i)));
-    return u;
+    return standardOf4(covariance);
 }
 
 VectorXd FeatureResults(const TFitted& fitted) {
@@ -213,7 +220,7 @@ std::optional<TFeatureUncertainty> FeatureUncertainty(TFeatureType type, TCircle
     const TFitted fitted = *outcome.fitted;
     // The fit's own scatter, where it exceeds the budget's (form error,
     // setting worse than the budget says).
-    std::vector<int> all(std::size_t(n));
+    std::vector<int> all(static_cast<std::size_t>(n));
     std::iota(all.begin(), all.end(), 0);
     atLeast(inputs.covariance, all, scatterOf(fitted, type, plane, n));
     const VectorXd base = FeatureResults(fitted);
@@ -302,14 +309,10 @@ std::optional<std::array<double, 4>> RelationDistanceUncertainty(
             if (!ends(x, moved, e))
                 return Eigen::Vector4d::Zero();
             const std::array<Vector3d, 2> points = DistanceEnds(e[0], e[1]);
-            const Vector3d d = points[1] - points[0];
-            return Eigen::Vector4d(d.x(), d.y(), d.z(), d.norm());
+            return deltas(points[0], points[1]);
         },
         inputs.values, inputs.covariance);
-    std::array<double, 4> u{};
-    for (int i = 0; i < 4; ++i)
-        u[std::size_t(i)] = std::sqrt(std::max(0.0, covariance(i, i)));
-    return u;
+    return standardOf4(covariance);
 }
 
 QString ExpandedMicrometres(double standardMm) {

@@ -1,6 +1,7 @@
 // The propagated uncertainties against a Monte Carlo of the same results, and
 // the budget in the setup file.
 
+#include "calibrate/SyntheticReference.h"
 #include "microstage/features/FeatureRelations.h"
 #include "microstage/features/FeatureTable.h"
 #include "microstage/measure/Geometry.h"
@@ -138,6 +139,17 @@ double monteCarlo(const Case& c, int draws) {
     return std::sqrt((sumSquares - draws * mean * mean) / (draws - 1));
 }
 
+// The raw readings whose calibrated points are `stage`: a feature's form
+// is then that of its nominal points, with no scatter of its own.
+std::vector<Vector3d> readingsOf(const std::vector<Vector3d>& stage) {
+    const CalibrationParameters p{float(Parameters[0]), float(Parameters[1]), float(Parameters[2]),
+                                  float(Parameters[3]), float(Parameters[4]), float(Parameters[5])};
+    std::vector<Vector3d> raw;
+    for (const Vector3d& point : stage)
+        raw.push_back(Synthetic::inverseCalibration(point, p));
+    return raw;
+}
+
 std::vector<Vector3d> arc(double degrees, int count, double radius = 10) {
     std::vector<Vector3d> points;
     for (int i = 0; i < count; ++i) {
@@ -160,7 +172,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("draws");
         const Vector3d o(-40, -30, -10);
         auto distance = [&](const char* name, const Vector3d& a, const Vector3d& b, int component) {
-            QTest::newRow(name) << Case{Result::Distance, {a, b}, component} << 100000;
+            QTest::newRow(name) << Case{Result::Distance,     {a, b}, component, TFeatureType::Line,
+                                        TCirclePlane::Points, {}}
+                                << 100000;
         };
         distance("short distance along X", o, o + Vector3d(1, 0, 0), 3);
         distance("long distance along X", o, o + Vector3d(100, 0, 0), 3);
@@ -171,7 +185,10 @@ private Q_SLOTS:
             QTest::newRow(name) << Case{Result::Angle,
                                         {o + Vector3d(50, 0, 0), o,
                                          o + 50 * Vector3d(std::cos(a), std::sin(a), 0.2)},
-                                        component}
+                                        component,
+                                        TFeatureType::Line,
+                                        TCirclePlane::Points,
+                                        {}}
                                 << 100000;
         };
         angle("angle near 90 degrees", 89, 3);
@@ -180,8 +197,8 @@ private Q_SLOTS:
         // Fits are slower: fewer draws, still well inside the 5 %.
         auto feature = [&](const char* name, TFeatureType type, TCirclePlane plane,
                            const std::vector<Vector3d>& points, int component) {
-            Case c{Result::Feature, points, component, type, plane};
-            QTest::newRow(name) << c << 10000;
+            Case c{Result::Feature, readingsOf(points), component, type, plane, {}};
+            QTest::newRow(name) << c << 4000;
         };
         feature("circle 360, diameter", TFeatureType::Circle, TCirclePlane::XY, arc(360, 12), 3);
         feature("circle 90, centre X", TFeatureType::Circle, TCirclePlane::XY, arc(90, 12), 0);
@@ -201,13 +218,15 @@ private Q_SLOTS:
             }
         cap.emplace_back(0, 0, 5);
         // A circle's centre to a line: the foot of the perpendicular.
-        Case relation{Result::Relation, arc(360, 8), 3};
+        std::vector<Vector3d> both = arc(360, 8);
         for (int i = 0; i < 6; ++i)
-            relation.points.emplace_back(-10 + 8.0 * i, 0.5 * i, 5);
+            both.emplace_back(-10 + 8.0 * i, 0.5 * i, 5);
+        Case relation{Result::Relation,   readingsOf(both),     3,
+                      TFeatureType::Line, TCirclePlane::Points, {}};
         TRelationInput circle{TFeatureType::Circle, TCirclePlane::XY, {0, 1, 2, 3, 4, 5, 6, 7}};
         TRelationInput line{TFeatureType::Line, TCirclePlane::Points, {8, 9, 10, 11, 12, 13}};
         relation.ends = {circle, line};
-        QTest::newRow("distance circle to line") << relation << 10000;
+        QTest::newRow("distance circle to line") << relation << 4000;
         feature("sphere cap, diameter", TFeatureType::Sphere, TCirclePlane::Points, cap, 3);
     }
     void agreesWithMonteCarlo() {
@@ -251,8 +270,9 @@ private Q_SLOTS:
         QFETCH(int, degrees);
         QFETCH(int, count);
         QFETCH(QString, words);
-        const auto u = FeatureUncertainty(TFeatureType::Circle, TCirclePlane::XY,
-                                          arc(degrees, count), Parameters, budget(), true);
+        const auto u =
+            FeatureUncertainty(TFeatureType::Circle, TCirclePlane::XY,
+                               readingsOf(arc(degrees, count)), Parameters, budget(), true);
         QVERIFY(u);
         QCOMPARE(u->weak.join(u'\n').contains(words), true);
         QCOMPARE(u->weak.isEmpty(), words.isEmpty());
