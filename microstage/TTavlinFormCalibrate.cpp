@@ -8,6 +8,7 @@
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
 #include "microstage/uncertainty/ui/TUncertaintyDialog.h"
+#include "platform/Prompts.h"
 #include "platform/SetupDirectory.h"
 
 #include <QPushButton>
@@ -60,6 +61,25 @@ void TTavlinForm::btnCalibrateFromReferenceClick() {
                                         sbCalibrated->isChecked(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &TCalibrateDialog::UseValues, this, &TTavlinForm::UseCalibrationValues);
+    // The written values' covariance goes into the point's uncertainty budget.
+    connect(dialog, &TCalibrateDialog::UseValues, this, [this, dialog](const QStringList& texts) {
+        if (!dialog->CurrentSolution())
+            return;
+        Uncertainty::TPointBudget budget = Uncertainty::ReadBudget(platform::setupFilePath());
+        budget.calibration = dialog->CurrentSolution()->covariance;
+        for (int i = 0; i < 6 && i < texts.size(); ++i)
+            if (texts[i].isEmpty()) {
+                budget.calibration.row(i).setZero();
+                budget.calibration.col(i).setZero();
+            }
+        try {
+            Uncertainty::WriteBudget(platform::setupFilePath(), budget);
+        } catch (const std::exception& error) {
+            Prompts().showError(QString::fromUtf8(error.what()) +
+                                QStringLiteral(". The calibration's uncertainties were not kept; "
+                                               "type them under \"Uncertainty…\"."));
+        }
+    });
     CalibrateDialog = dialog;
     dialog->open();
 }

@@ -5,6 +5,7 @@
 #include "microstage/calibrate/FieldText.h"
 #include "microstage/calibrate/ui/TCalibrateDialog.h"
 #include "microstage/files/TextFileCodec.h"
+#include "microstage/uncertainty/PointBudget.h"
 #include "window/WindowFixture.h"
 
 #include <QLabel>
@@ -114,6 +115,11 @@ private Q_SLOTS:
         QCOMPARE(form().Calibration, before);
         form().btnApplyCalibrationParameters->click();
         QCOMPARE(form().Calibration, solution.parameters);
+        // The solve's covariance is kept for the uncertainties of results.
+        const auto budget = Uncertainty::ReadBudget(platform::setupFilePath());
+        QCOMPARE(budget.calibration(0, 0), solution.covariance(0, 0));
+        QCOMPARE(budget.calibration(3, 4), solution.covariance(3, 4));
+        QVERIFY(budget.calibration(0, 0) > 0);
     }
 
     void weakParameterIsWrittenOnlyWhenTicked() {
@@ -135,6 +141,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!form().CalibrateDialog);
         QCOMPARE(form().editthetax->text(), thetaX);                             // kept
         QCOMPARE(form().editalphax->text(), FieldText(first.parameters.AlphaX)); // written
+        // Nor is its uncertainty kept in the budget.
+        QCOMPARE(Uncertainty::ReadBudget(platform::setupFilePath()).calibration(3, 3), 0.0);
 
         // Ticked by the engineer, it is written.
         dialog = solvedDialog();
