@@ -7,6 +7,9 @@
 #include "microstage/calibrate/ui/TCalibrateDialog.h"
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
+#include "microstage/uncertainty/ui/TUncertaintyDialog.h"
+#include "platform/Prompts.h"
+#include "platform/SetupDirectory.h"
 
 #include <QPushButton>
 
@@ -23,6 +26,22 @@ void TTavlinForm::CreateCalibrateControls() {
                        "artefact recorded raw"));
     connect(btnCalibrateFromReference, &QPushButton::clicked, this,
             &TTavlinForm::btnCalibrateFromReferenceClick);
+
+    // The point's uncertainty budget, in the free lower right of "Measured
+    // Coordinates are...", also under the password lock.
+    auto* uncertainty = new QPushButton(QStringLiteral("Uncertainty…"), gbDataDisplay);
+    uncertainty->setObjectName(QStringLiteral("btnUncertainty"));
+    uncertainty->setGeometry(112, 112, 95, 25);
+    uncertainty->setAutoDefault(false);
+    uncertainty->setAccessibleName(QStringLiteral("Uncertainty"));
+    uncertainty->setAccessibleDescription(
+        QStringLiteral("Sets the point's uncertainty budget: setting repeatability, scale "
+                       "resolution, calibration, certificate and temperature"));
+    connect(uncertainty, &QPushButton::clicked, this, [this] {
+        auto* dialog = new TUncertaintyDialog(Prompts(), platform::setupFilePath(), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
 }
 
 void TTavlinForm::btnCalibrateFromReferenceClick() {
@@ -42,6 +61,25 @@ void TTavlinForm::btnCalibrateFromReferenceClick() {
                                         session_.Mode().calibrated, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &TCalibrateDialog::UseValues, this, &TTavlinForm::UseCalibrationValues);
+    // The written values' covariance goes into the point's uncertainty budget.
+    connect(dialog, &TCalibrateDialog::UseValues, this, [this, dialog](const QStringList& texts) {
+        if (!dialog->CurrentSolution())
+            return;
+        Uncertainty::TPointBudget budget = Uncertainty::ReadBudget(platform::setupFilePath());
+        budget.calibration = dialog->CurrentSolution()->covariance;
+        for (int i = 0; i < 6 && i < texts.size(); ++i)
+            if (texts[i].isEmpty()) {
+                budget.calibration.row(i).setZero();
+                budget.calibration.col(i).setZero();
+            }
+        try {
+            Uncertainty::WriteBudget(platform::setupFilePath(), budget);
+        } catch (const std::exception& error) {
+            Prompts().showError(QString::fromUtf8(error.what()) +
+                                QStringLiteral(". The calibration's uncertainties were not kept; "
+                                               "type them under \"Uncertainty…\"."));
+        }
+    });
     CalibrateDialog = dialog;
     dialog->open();
 }

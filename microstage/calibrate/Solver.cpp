@@ -73,8 +73,19 @@ public:
         , fixed_(fixedValues)
         , placedNominal_(placedNominal) {}
 
+    // Observations that share a measured point are correlated; the problem
+    // is solved in the coordinates where they are not: residuals and
+    // derivatives multiplied by L^-1, where L L^T is their covariance in units
+    // of one reading's variance. None for coordinates, which are independent.
+    void SetCorrelation(const MatrixXd& covariance) {
+        whiten_ = Eigen::LLT<MatrixXd>(covariance);
+        whitened_ = whiten_.info() == Eigen::Success;
+    }
+
     int operator()(const VectorXd& x, VectorXd& f) const {
         residuals<double>(x, f);
+        if (whitened_)
+            whiten_.matrixL().solveInPlace(f);
         return 0;
     }
 
@@ -88,6 +99,8 @@ public:
         for (int i = 0; i < values(); ++i)
             if (f[i].derivatives().size() == x.size())
                 jacobian.row(i) = f[i].derivatives().transpose();
+        if (whitened_)
+            whiten_.matrixL().solveInPlace(jacobian);
         return 0;
     }
 
@@ -129,10 +142,45 @@ private:
     std::array<bool, 6> free_;
     std::array<double, 6> fixed_;
     std::vector<Vector3d> placedNominal_; // R0 (nominal - centroid)
+    Eigen::LLT<MatrixXd> whiten_;
+    bool whitened_ = false;
 };
 
-// The reference's shape: RMS extents along its principal axes, largest first.
-Vector3d extentsOf(const std::vector<Vector3d>& cloud) {
+// The covariance of the distance residuals in units of one reading's
+// variance per axis: a distance's length moves with each end along its
+// direction, so two distances sharing an end are correlated by the cosine
+// between them (a step gauge's face 0, read once for every length).
+MatrixXd distanceCorrelation(const Observations& observations) {
+    const auto& d = observations.distances;
+    const Eigen::Index m = Eigen::Index(d.size());
+    std::vector<Vector3d> directions;
+    for (const DistanceObservation& o : d) {
+        const Vector3d v = o.raw1 - o.raw2;
+        directions.push_back(v.norm() > 0 ? Vector3d(v.normalized()) : Vector3d::Zero());
+    }
+    MatrixXd covariance = MatrixXd::Zero(m, m);
+    for (Eigen::Index i = 0; i < m; ++i)
+        for (Eigen::Index j = 0; j < m; ++j) {
+            const auto& a = d[std::size_t(i)];
+            const auto& b = d[std::size_t(j)];
+            const double cosine = directions[std::size_t(i)].dot(directions[std::size_t(j)]);
+            double shared = 0;
+            if (a.id1 == b.id1)
+                shared += cosine;
+            if (a.id2 == b.id2)
+                shared += cosine;
+            if (a.id1 == b.id2)
+                shared -= cosine;
+            if (a.id2 == b.id1)
+                shared -= cosine;
+            covariance(i, j) = shared;
+        }
+    return covariance;
+}
+
+// The reference's principal axes, largest extent first, and its RMS extents
+// along them.
+Eigen::JacobiSVD<MatrixXd> principalSvd(const std::vector<Vector3d>& cloud) {
     Vector3d centroid = Vector3d::Zero();
     for (const Vector3d& p : cloud)
         centroid += p;
@@ -140,7 +188,15 @@ Vector3d extentsOf(const std::vector<Vector3d>& cloud) {
     MatrixXd centred(Eigen::Index(cloud.size()), 3);
     for (std::size_t i = 0; i < cloud.size(); ++i)
         centred.row(Eigen::Index(i)) = (cloud[i] - centroid).transpose();
-    return Eigen::JacobiSVD<MatrixXd>(centred).singularValues() / std::sqrt(double(cloud.size()));
+    return Eigen::JacobiSVD<MatrixXd>(centred, Eigen::ComputeThinV);
+}
+
+Vector3d extentsOf(const std::vector<Vector3d>& cloud) {
+    return principalSvd(cloud).singularValues() / std::sqrt(double(cloud.size()));
+}
+
+Eigen::Matrix3d principalAxes(const std::vector<Vector3d>& cloud) {
+    return principalSvd(cloud).matrixV();
 }
 
 // The best rigid placement (rotation, translation) of `from` onto `to`.
@@ -175,12 +231,21 @@ Vector3d calibratedPoint(const Vector3d& raw, const CalibrationParameters& param
     return {x, y, z};
 }
 
-// Which parameters the geometry determines: each parameter's effect on the
-// residuals, less what the placement (and the parameters picked before it)
-// can take over, relative to the reference's size. Column pivoting picks the
-// best determined parameters first.
-std::array<bool, 6> determinedParameters(const MatrixXd& jacobian, bool withPlacement,
-                                         double size) {
+// What the geometry determines: each parameter's effect on the residuals,
+// less what the placement can take over, relative to the reference's size.
+// The directions in parameter space whose effect stays below the tolerance
+// are what the data cannot show. A parameter with no part in them is
+// determined on its own; one with a part in them and a part outside is
+// determined only together with others (the scale along a line of points at
+// 45° is AlphaX and AlphaY at once) and is never reported as a value of its
+// own.
+struct Determinacy {
+    std::array<bool, 6> alone{};
+    std::array<bool, 6> jointly{};
+    MatrixXd combinations; // 6 x k: the jointly determined directions
+};
+
+Determinacy determinedParameters(const MatrixXd& jacobian, bool withPlacement, double size) {
     const Eigen::Index m = jacobian.rows();
     MatrixXd effects = jacobian.leftCols(ParameterCount);
     for (int i = 3; i < ParameterCount; ++i)
@@ -193,22 +258,45 @@ std::array<bool, 6> determinedParameters(const MatrixXd& jacobian, bool withPlac
                                .leftCols(std::min<Eigen::Index>(placementQr.rank(), m));
         effects -= q * (q.transpose() * effects);
     }
-    Eigen::ColPivHouseholderQR<MatrixXd> qr(effects);
-    std::array<bool, 6> determined{};
-    const Eigen::Index steps = std::min<Eigen::Index>(m, ParameterCount);
-    const auto& r = qr.matrixQR();
-    for (Eigen::Index k = 0; k < steps; ++k) {
-        if (std::abs(r(k, k)) <= DeterminedTolerance)
-            break;
-        determined[std::size_t(qr.colsPermutation().indices()[k])] = true;
+    const Eigen::JacobiSVD<MatrixXd> svd(effects, Eigen::ComputeFullV);
+    const VectorXd& s = svd.singularValues();
+    Eigen::Index rank = 0;
+    while (rank < s.size() && s[rank] > DeterminedTolerance)
+        ++rank;
+    const MatrixXd& v = svd.matrixV();
+    // The part of parameter i in columns [from, to) of V (empty ranges are 0).
+    auto part = [&](int i, Eigen::Index from, Eigen::Index to) {
+        double sum = 0;
+        for (Eigen::Index c = from; c < to; ++c)
+            sum += v(i, c) * v(i, c);
+        return std::sqrt(sum);
+    };
+    Determinacy result;
+    constexpr double Part = 1e-3; // of a unit direction
+    for (int i = 0; i < ParameterCount; ++i) {
+        const auto k = std::size_t(i);
+        result.alone[k] = part(i, rank, ParameterCount) < Part;
+        result.jointly[k] = !result.alone[k] && part(i, 0, rank) >= Part;
     }
-    return determined;
+    if (std::find(result.jointly.begin(), result.jointly.end(), true) == result.jointly.end())
+        return result;
+    // The shown directions with no part in the parameters determined alone.
+    MatrixXd restricted = v.leftCols(rank);
+    for (int i = 0; i < ParameterCount; ++i)
+        if (!result.jointly[std::size_t(i)])
+            restricted.row(i).setZero();
+    const Eigen::JacobiSVD<MatrixXd> combos(restricted, Eigen::ComputeThinU);
+    Eigen::Index count = 0;
+    while (count < combos.singularValues().size() && combos.singularValues()[count] > 0.5)
+        ++count;
+    result.combinations = combos.matrixU().leftCols(count);
+    return result;
 }
 
-// Standard uncertainties of the unknowns: the covariance (J^T J)^-1 scaled by
-// the residual variance, through a pseudo-inverse where the placement itself
-// is not fixed by the reference (points on one line).
-VectorXd uncertaintiesOf(const MatrixXd& jacobian, double variance) {
+// The covariance of the unknowns: (J^T J)^-1 scaled by the residual
+// variance, through a pseudo-inverse where the data do not fix every unknown
+// (the placement of points on one line, parameters shown only jointly).
+MatrixXd covarianceOf(const MatrixXd& jacobian, double variance) {
     VectorXd scale = jacobian.colwise().norm().transpose();
     for (Eigen::Index i = 0; i < scale.size(); ++i)
         if (scale[i] == 0)
@@ -221,10 +309,29 @@ VectorXd uncertaintiesOf(const MatrixXd& jacobian, double variance) {
         inverseSquares[i] = s[i] > 1e-10 * s[0] ? 1 / (s[i] * s[i]) : 0;
     const MatrixXd covariance =
         svd.matrixV() * inverseSquares.asDiagonal() * svd.matrixV().transpose();
-    VectorXd result(jacobian.cols());
-    for (Eigen::Index i = 0; i < result.size(); ++i)
-        result[i] = std::sqrt(variance * covariance(i, i)) / scale[i];
-    return result;
+    return variance * scale.cwiseInverse().asDiagonal() * covariance *
+           scale.cwiseInverse().asDiagonal();
+}
+
+// The linear part of the transform (it is linear in the raw reading).
+Eigen::Matrix3d transformOf(const std::array<double, 6>& p) {
+    Eigen::Matrix3d a;
+    for (int c = 0; c < 3; ++c)
+        a.col(c) = CalibratedPoint<double>(Vector3d::Unit(c), p);
+    return a;
+}
+
+QString directionText(Vector3d d) {
+    Eigen::Index largest = 0;
+    d.cwiseAbs().maxCoeff(&largest);
+    if (d[largest] < 0)
+        d = -d;
+    QStringList parts;
+    for (int i = 0; i < 3; ++i) {
+        const double rounded = std::round(d[i] * 1000) / 1000;
+        parts << QString::number(rounded == 0 ? 0.0 : rounded, 'g', 3);
+    }
+    return QStringLiteral("(%1)").arg(parts.join(QStringLiteral(", ")));
 }
 
 QString joinNames(const QStringList& names) {
@@ -365,13 +472,20 @@ static SolveResult SolveUnchecked(const Observations& observations,
                    ParameterCount + placementUnknowns, m);
     MatrixXd jacobian;
     full.df(startVector(allFree), jacobian);
-    const std::array<bool, 6> determined = determinedParameters(jacobian, coordinates, extents[0]);
+    const Determinacy determinacy = determinedParameters(jacobian, coordinates, extents[0]);
+    const std::array<bool, 6>& determined = determinacy.alone;
+    // The fit also moves what is shown only jointly, so that the parameters
+    // determined alone are not bent by holding a combination at its present
+    // value; the combination is reported, its parameters are kept.
+    std::array<bool, 6> free{};
+    for (std::size_t i = 0; i < 6; ++i)
+        free[i] = determined[i] || determinacy.jointly[i];
 
     const std::array<float, 6> presentValues = ParameterArray(present);
     std::array<double, 6> fixedValues{};
     for (std::size_t i = 0; i < 6; ++i)
         fixedValues[i] = presentValues[i];
-    const int n = int(std::count(determined.begin(), determined.end(), true)) + placementUnknowns;
+    const int n = int(std::count(free.begin(), free.end(), true)) + placementUnknowns;
     if (m <= n)
         return {std::nullopt,
                 QStringLiteral("Too few observations: %1 %2 for %3 unknowns (%4). Pair more "
@@ -383,8 +497,10 @@ static SolveResult SolveUnchecked(const Observations& observations,
                                                       "and its placement on the stage")
                                      : QStringLiteral("the parameters the reference can show"))};
 
-    Fit fit(observations, determined, fixedValues, placedNominal, n, m);
-    VectorXd x = startVector(determined);
+    Fit fit(observations, free, fixedValues, placedNominal, n, m);
+    if (!coordinates)
+        fit.SetCorrelation(distanceCorrelation(observations));
+    VectorXd x = startVector(free);
     Eigen::LevenbergMarquardt<Fit> lm(fit);
     lm.setXtol(1e-12);
     lm.setFtol(1e-12);
@@ -416,10 +532,58 @@ static SolveResult SolveUnchecked(const Observations& observations,
     MatrixXd finalJacobian;
     fit.df(x, finalJacobian);
     const double variance = f.squaredNorm() / double(m - n);
-    const VectorXd uncertainties = uncertaintiesOf(finalJacobian, variance);
+    const MatrixXd covariance = covarianceOf(finalJacobian, variance);
 
+    std::array<int, 6> column{};
     for (std::size_t i = 0, k = 0; i < 6; ++i)
-        solution.uncertainties[i] = determined[i] ? uncertainties[Eigen::Index(k++)] : 0;
+        column[i] = free[i] ? int(k++) : -1;
+    for (std::size_t i = 0; i < 6; ++i)
+        for (std::size_t j = 0; j < 6; ++j)
+            if (determined[i] && determined[j])
+                solution.covariance(Eigen::Index(i), Eigen::Index(j)) =
+                    covariance(column[i], column[j]);
+    for (std::size_t i = 0; i < 6; ++i)
+        solution.uncertainties[i] =
+            determined[i] ? std::sqrt(solution.covariance(Eigen::Index(i), Eigen::Index(i))) : 0;
+
+    // What is shown only jointly, in words, with its value and uncertainty
+    // from the fit that moved it.
+    MatrixXd fullCovariance = MatrixXd::Zero(6, 6);
+    for (std::size_t i = 0; i < 6; ++i)
+        for (std::size_t j = 0; j < 6; ++j)
+            if (free[i] && free[j])
+                fullCovariance(Eigen::Index(i), Eigen::Index(j)) = covariance(column[i], column[j]);
+    const bool onALine = extents[1] <= DeterminedTolerance * extents[0];
+    for (Eigen::Index c = 0; c < determinacy.combinations.cols(); ++c) {
+        if (onALine) {
+            const Vector3d d = principalAxes(cloud).col(0);
+            auto scaleAlong = [&](const std::array<double, 6>& p) {
+                return (transformOf(p) * d).norm();
+            };
+            VectorXd gradient(6);
+            for (std::size_t i = 0; i < 6; ++i) {
+                const double h = 1e-6;
+                std::array<double, 6> up = solved, down = solved;
+                up[i] += h;
+                down[i] -= h;
+                gradient[Eigen::Index(i)] = (scaleAlong(up) - scaleAlong(down)) / (2 * h);
+            }
+            const double u = std::sqrt(std::max(0.0, gradient.dot(fullCovariance * gradient)));
+            solution.combinations
+                << QStringLiteral("scale along the direction %1: %2 (standard uncertainty %3)")
+                       .arg(directionText(d))
+                       .arg(scaleAlong(solved), 0, 'f', 7)
+                       .arg(u, 0, 'g', 2);
+            break; // a line shows one scale, whatever the parameters
+        }
+        QStringList terms;
+        const VectorXd direction = determinacy.combinations.col(c);
+        for (int i = 0; i < ParameterCount; ++i)
+            if (std::abs(direction[i]) >= 0.01)
+                terms << QStringLiteral("%1 %2").arg(direction[i], 0, 'f', 3).arg(ParameterName(i));
+        solution.combinations
+            << QStringLiteral("the combination %1").arg(terms.join(QStringLiteral(" + ")));
+    }
 
     const std::vector<double> before = Residuals(observations, present);
     const std::vector<double> after = Residuals(observations, solution.parameters);
@@ -449,10 +613,49 @@ static SolveResult SolveUnchecked(const Observations& observations,
         solution.warnings << QStringLiteral("All %1 lie in one plane: the reference cannot show "
                                             "how the axes tilt out of that plane.")
                                  .arg(points);
+    QStringList together;
+    for (std::size_t i = 0; i < 6; ++i)
+        if (determinacy.jointly[i])
+            together << ParameterName(int(i));
+    if (!together.isEmpty())
+        solution.warnings << QStringLiteral("The reference shows %1 only together, as %2. No "
+                                            "single value of %3 follows from it, so %4 the "
+                                            "present %5.")
+                                 .arg(joinNames(together), joinNames(solution.combinations),
+                                      together.size() == 1 ? QStringLiteral("it")
+                                                           : QStringLiteral("them"),
+                                      together.size() == 1 ? QStringLiteral("it keeps")
+                                                           : QStringLiteral("they keep"),
+                                      together.size() == 1 ? QStringLiteral("value")
+                                                           : QStringLiteral("values"));
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (!determined[i])
+            continue;
+        const bool angle = i >= 3;
+        const double u = solution.uncertainties[i];
+        const double departure = std::abs(solved[i] - Identity[i]);
+        // A correction pivots on the reference's middle: half the travel is
+        // the lever to either end.
+        const double moved = (angle ? u * DegreesToRadians : u) * StageTravel / 2 * 1000; // µm
+        solution.weak[i] = u > departure && moved > 1;
+        if (solution.weak[i])
+            solution.warnings << QStringLiteral(
+                                     "%1 is weakly determined: %2 with a standard uncertainty of "
+                                     "%3%4, more than its departure from %5, and enough to move a "
+                                     "point at either end of the stage's %6 mm travel by %7 µm. "
+                                     "\"Use these values\" leaves it as it is unless you tick "
+                                     "it in the list.")
+                                     .arg(ParameterName(int(i)), FieldText(float(solved[i])))
+                                     .arg(u, 0, 'g', 2)
+                                     .arg(angle ? QStringLiteral("°") : QString())
+                                     .arg(angle ? QStringLiteral("0") : QStringLiteral("1"))
+                                     .arg(StageTravel, 0, 'f', 0)
+                                     .arg(moved, 0, 'f', 0);
+    }
     QStringList undetermined;
     QStringList kept;
     for (std::size_t i = 0; i < 6; ++i)
-        if (!determined[i]) {
+        if (!determined[i] && !determinacy.jointly[i]) {
             undetermined << ParameterName(int(i));
             kept << FieldText(presentValues[i]);
         }

@@ -12,6 +12,7 @@
 #include "microstage/calibrate/Pairing.h"
 #include "microstage/stage/Calibration.h"
 
+#include <Eigen/Core>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -44,6 +45,19 @@ struct Solution {
     // Standard uncertainties (scale factors: none; angles: degrees); 0 where
     // the parameter is undetermined.
     std::array<double, ParameterCount> uncertainties{};
+    // The six parameters' covariance in the same units; zero rows and
+    // columns for the undetermined ones.
+    Eigen::Matrix<double, ParameterCount, ParameterCount> covariance =
+        Eigen::Matrix<double, ParameterCount, ParameterCount>::Zero();
+    // Determined but so poorly that writing them could do harm: their
+    // uncertainty exceeds their departure from nominal and would move a point
+    // at either end of the stage's travel by more than 1 µm. "Use these values"
+    // leaves them out unless the engineer ticks them.
+    std::array<bool, ParameterCount> weak{};
+    // What the data determine only jointly, in words (for example the scale
+    // along the direction of a line of points), with its value and standard
+    // uncertainty; the parameters involved keep their present values.
+    QStringList combinations;
     std::vector<Residual> residuals;
     double rmsBefore = 0, largestBefore = 0, rmsAfter = 0, largestAfter = 0; // µm
     QStringList warnings; // plain sentences for the engineer
@@ -63,6 +77,10 @@ struct SolveResult {
 // residuals before are taken with them, and parameters the reference cannot
 // determine keep their values.
 SolveResult Solve(const Observations& observations, const CalibrationParameters& present);
+
+// The stage's travel along each axis (mm) over which a parameter's
+// uncertainty is judged.
+constexpr double StageTravel = 100;
 
 // The residuals in micrometres (see Residual) under `parameters`, through
 // ApplyCalibration.

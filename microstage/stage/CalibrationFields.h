@@ -1,6 +1,8 @@
 #pragma once
 // The six parameter fields of the maintenance column as texts: shown in the
-// fixed three-decimal form, parsed back by Apply and Save.
+// fixed three-decimal form where that reads back the stored value, with more
+// decimals (up to seven significant digits) where it does not; parsed back by
+// Apply and Save.
 
 #include "microstage/stage/Calibration.h"
 

@@ -1,6 +1,7 @@
 // Calibration from a reference, without a window: the reference reader, the
 // pairing, the solver on synthetic references, and the record.
 
+#include "calibrate/StepGaugeSpread.h"
 #include "calibrate/SyntheticReference.h"
 #include "microstage/calibrate/CalibrationRecord.h"
 #include "microstage/calibrate/FieldText.h"
@@ -336,6 +337,84 @@ private Q_SLOTS:
             QVERIFY2(s.warnings.isEmpty(), qPrintable(s.warnings.join(u'\n')));
         else
             QVERIFY2(s.warnings.join(u'\n').contains(warning), qPrintable(s.warnings.join(u'\n')));
+    }
+
+    // What the data show only jointly or only weakly is said in words and
+    // not written: the values stay the present ones (not ticked).
+    void jointAndWeakParametersAreKept_data() {
+        QTest::addColumn<QStringList>("reference");
+        QTest::addColumn<std::vector<TableRow>>("rows");
+        QTest::addColumn<QStringList>("kept"); // neither determined nor joint-free
+        QTest::addColumn<QStringList>("weak");
+        QTest::addColumn<QString>("warning");
+
+        // Noise-free points on a 45° line in X-Y: only the scale along the
+        // line is shown, which AlphaX, AlphaY and ThetaZ all change.
+        const CalibrationParameters scaled{0.9996f, 0.9996f, 1, 0, 0, 0};
+        std::vector<Synthetic::NominalPoint> diagonal;
+        for (int i = 0; i <= 10; ++i)
+            diagonal.push_back({QStringLiteral("D%1").arg(i), Vector3d(7.0 * i, 7.0 * i, 0)});
+        QTest::newRow("points on a 45 degree line")
+            << Synthetic::coordinateLines(diagonal)
+            << Synthetic::recordRaw(
+                   Synthetic::placed(diagonal, Synthetic::placement(0, {0, 0, 1}, {-30, -30, 2})),
+                   scaled, 1, 0)
+            << QStringList{"AlphaX", "AlphaY", "AlphaZ", "ThetaX", "ThetaY", "ThetaZ"}
+            << QStringList() << "scale along the direction (0.707, 0.707, 0): 0.99960";
+
+        // An 80 x 80 mm grid only 0.5 mm high: the tilts and the Z scale are
+        // determined in name only.
+        const auto flat = Synthetic::grid(5, 5, 2, {80, 80, 0.5});
+        QTest::newRow("grid 0.5 mm high")
+            << Synthetic::coordinateLines(flat)
+            << Synthetic::recordRaw(
+                   Synthetic::placed(flat, Synthetic::placement(3, {0, 0, 1}, {-40, -40, 1})),
+                   AllSix, 2)
+            << QStringList{"ThetaX", "ThetaY"} << QStringList{"ThetaX", "ThetaY"}
+            << "ThetaX is weakly determined";
+    }
+    void jointAndWeakParametersAreKept() {
+        QFETCH(QStringList, reference);
+        QFETCH(std::vector<TableRow>, rows);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, weak);
+        QFETCH(QString, warning);
+        const CalibrationParameters present; // factors 1, angles 0
+        const SolveResult result = Solve(observe(reference, rows), present);
+        QVERIFY2(result.solution, qPrintable(result.error));
+        const Solution& s = *result.solution;
+        const QString warnings = s.warnings.join(u'\n');
+        QVERIFY2(warnings.contains(warning), qPrintable(warnings));
+
+        QStringList weakNames;
+        QStringList written;
+        for (int i = 0; i < ParameterCount; ++i) {
+            const auto k = std::size_t(i);
+            if (s.weak[k]) {
+                QVERIFY(s.determined[k]);
+                weakNames << ParameterName(i);
+            }
+            if (s.determined[k] && !s.weak[k])
+                written << ParameterName(i);
+            else if (!s.determined[k])
+                QCOMPARE(ParameterArray(s.parameters)[k], ParameterArray(present)[k]);
+        }
+        QCOMPARE(weakNames, weak);
+        for (const QString& name : kept)
+            QVERIFY2(!written.contains(name), qPrintable(name));
+    }
+
+    // A short, fixed-seed run of the Monte Carlo beside tst_calibrate_spread:
+    // lengths sharing face 0 treated as independent give about half the
+    // spread.
+    void stepGaugeUncertaintyFollowsTheSpread() {
+        const auto ratios = Synthetic::stepGaugeSpread(40);
+        QVERIFY(ratios);
+        for (int i = 0; i < ParameterCount; ++i)
+            QVERIFY2((*ratios)[std::size_t(i)] >= 0.75 && (*ratios)[std::size_t(i)] <= 1.3,
+                     qPrintable(QStringLiteral("%1: u / spread %2")
+                                    .arg(ParameterName(i))
+                                    .arg((*ratios)[std::size_t(i)])));
     }
 
     // The residuals the dialog reports are those ApplyCalibration gives: with

@@ -5,6 +5,7 @@
 #include "microstage/calibrate/FieldText.h"
 #include "microstage/calibrate/ui/TCalibrateDialog.h"
 #include "microstage/files/TextFileCodec.h"
+#include "microstage/uncertainty/PointBudget.h"
 #include "window/WindowFixture.h"
 
 #include <QLabel>
@@ -30,9 +31,9 @@ private:
 
     // A window with the raw recording of a box-shaped reference in its
     // coordinate table, unlocked.
-    void startWithRecordedReference() {
+    void startWithRecordedReference(const Eigen::Vector3d& size = {100, 80, 40}) {
         window_.start();
-        const auto points = Synthetic::grid(3, 3, 3, {100, 80, 40});
+        const auto points = Synthetic::grid(3, 3, 3, size);
         const auto rows = Synthetic::recordRaw(
             Synthetic::placed(points, Synthetic::placement(10, {0.1, 0.2, 1}, {-30, 20, -5})),
             Truth, 5);
@@ -114,6 +115,43 @@ private Q_SLOTS:
         QCOMPARE(form().Calibration, before);
         form().btnApplyCalibrationParameters->click();
         QCOMPARE(form().Calibration, solution.parameters);
+        // The solve's covariance is kept for the uncertainties of results.
+        const auto budget = Uncertainty::ReadBudget(platform::setupFilePath());
+        QCOMPARE(budget.calibration(0, 0), solution.covariance(0, 0));
+        QCOMPARE(budget.calibration(3, 4), solution.covariance(3, 4));
+        QVERIFY(budget.calibration(0, 0) > 0);
+    }
+
+    void weakParameterIsWrittenOnlyWhenTicked() {
+        // A plate 0.5 mm high: the tilts of Z come out, but only weakly.
+        startWithRecordedReference({80, 80, 0.5});
+        const QString thetaX = form().editthetax->text();
+        TCalibrateDialog* dialog = solvedDialog();
+        QVERIFY(dialog && dialog->CurrentSolution());
+        QVERIFY(dialog->CurrentSolution()->weak[3]);
+        QVERIFY(dialog->lbWarnings->text().contains(QStringLiteral("ThetaX is weakly determined")));
+        QTableWidgetItem* writeThetaX = dialog->twParameters->item(3, 4);
+        QTableWidgetItem* writeAlphaX = dialog->twParameters->item(0, 4);
+        QCOMPARE(writeThetaX->checkState(), Qt::Unchecked);
+        QCOMPARE(writeAlphaX->checkState(), Qt::Checked);
+        QVERIFY(writeThetaX->flags() & Qt::ItemIsUserCheckable);
+
+        const Solution first = *dialog->CurrentSolution();
+        dialog->btnUseValues->click();
+        QTRY_VERIFY(!form().CalibrateDialog);
+        QCOMPARE(form().editthetax->text(), thetaX);                             // kept
+        QCOMPARE(form().editalphax->text(), FieldText(first.parameters.AlphaX)); // written
+        // Nor is its uncertainty kept in the budget.
+        QCOMPARE(Uncertainty::ReadBudget(platform::setupFilePath()).calibration(3, 3), 0.0);
+
+        // Ticked by the engineer, it is written.
+        dialog = solvedDialog();
+        QVERIFY(dialog && dialog->CurrentSolution());
+        const Solution solution = *dialog->CurrentSolution();
+        dialog->twParameters->item(3, 4)->setCheckState(Qt::Checked);
+        dialog->btnUseValues->click();
+        QTRY_VERIFY(!form().CalibrateDialog);
+        QCOMPARE(form().editthetax->text(), FieldText(solution.parameters.ThetaX));
     }
 
     void closingChangesNothing() {

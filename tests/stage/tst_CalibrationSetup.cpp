@@ -71,15 +71,34 @@ private Q_SLOTS:
         QVERIFY(!DecodeLiveReading(u"BR 012345-002500 0008001", false, true, {}).has_value());
     }
 
+    void fieldsShowAndParse_data() {
+        QTest::addColumn<float>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("readsBack"); // Apply keeps the stored value
+        // Three decimals where they read back the same value, as always.
+        QTest::newRow("three decimals") << 1.05f << "1.050" << true;
+        QTest::newRow("negative angle") << -0.25f << "-0.250" << true;
+        QTest::newRow("one") << 1.0f << "1.000" << true;
+        // A solved value keeps its digits; Apply of the unedited field
+        // must not make 1.000 live.
+        QTest::newRow("solved scale") << 1.000498f << "1.000498" << true;
+        QTest::newRow("four decimals") << 1.0004f << "1.0004" << true;
+        QTest::newRow("small angle") << 0.0000859f << "0.0000859" << true;
+        QTest::newRow("negative small angle") << -0.0123457f << "-0.0123457" << true;
+        // Beyond seven significant digits the field holds the nearest seven.
+        QTest::newRow("eight digits") << 12.345678f << "12.34568" << false;
+    }
     void fieldsShowAndParse() {
-        // A stored 1.0004 shows as 1.000, and Apply of the unedited field
-        // makes the live value 1.000.
-        CalibrationParameters parameters{1.0004f, 1, 1, -0.25f, 0, 0};
+        QFETCH(float, stored);
+        QFETCH(QString, shown);
+        CalibrationParameters parameters{stored, 1, 1, stored, 0, 0};
         const CalibrationFields::TTexts texts = CalibrationFields::Show(parameters);
-        QCOMPARE(texts[0], QStringLiteral("1.000"));
-        QCOMPARE(texts[3], QStringLiteral("-0.250"));
+        QCOMPARE(texts[0], shown);
+        QCOMPARE(texts[3], shown);
         QVERIFY(CalibrationFields::Parse(texts, parameters));
-        QCOMPARE(parameters.AlphaX, 1.0f);
+        QFETCH(bool, readsBack);
+        QCOMPARE(parameters.AlphaX == stored, readsBack);
+        QCOMPARE(parameters.ThetaX, parameters.AlphaX);
     }
 
     void fieldsWithBadText_data() {

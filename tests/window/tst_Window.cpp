@@ -88,15 +88,15 @@ private Q_SLOTS:
         startUnlocked();
         QCOMPARE(f_.form->SetupPortNumber, 10);
         QCOMPARE(f_.form->USB->PortNumber(), quint16(10));
-        QCOMPARE(f_.form->editalphax->text(), QStringLiteral("1.000"));
+        QCOMPARE(f_.form->editalphax->text(), QStringLiteral("1.0004"));
         QCOMPARE(f_.form->editthetaz->text(), QStringLiteral("-2.500"));
         QCOMPARE(f_.form->Calibration.AlphaX, 1.0004f);
         for (QPushButton* button : saveButtons())
             QVERIFY(!button->isEnabled());
 
-        // Apply without editing: the live value becomes what the field shows.
+        // Apply without editing keeps the stored value live.
         f_.form->btnApplyCalibrationParameters->click();
-        QCOMPARE(f_.form->Calibration.AlphaX, 1.0f);
+        QCOMPARE(f_.form->Calibration.AlphaX, 1.0004f);
     }
 
     void dataFolderAlreadyThere() {

@@ -20,6 +20,7 @@ using namespace Calibrate;
 namespace {
 
 enum PairingColumn { IdColumn, NominalColumn, RowColumn, TablePointColumn };
+constexpr int WriteColumn = 4; // of the parameters: ticked ones go to the fields
 
 QTableWidget* makeTable(QWidget* parent, const QStringList& headers, const QString& name) {
     auto* table = new QTableWidget(0, int(headers.size()), parent);
@@ -37,6 +38,20 @@ QTableWidgetItem* readOnlyItem(const QString& text, Qt::Alignment alignment = Qt
     auto* item = new QTableWidgetItem(text);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     item->setTextAlignment(alignment | Qt::AlignVCenter);
+    return item;
+}
+
+// Whether "Use these values" writes a parameter: a determined one is ticked,
+// a weakly determined one waits for the engineer to tick it, an undetermined
+// one cannot be written.
+QTableWidgetItem* writeItem(bool determined, bool weak) {
+    auto* item = readOnlyItem(weak ? QStringLiteral("weak") : QString());
+    if (!determined) {
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable & ~Qt::ItemIsEnabled);
+        return item;
+    }
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(weak ? Qt::Unchecked : Qt::Checked);
     return item;
 }
 
@@ -96,7 +111,8 @@ TCalibrateDialog::TCalibrateDialog(platform::IPrompts& prompts, std::vector<Tabl
 
     twParameters = makeTable(this,
                              {QStringLiteral("Parameter"), QStringLiteral("Solved"),
-                              QStringLiteral("Std. uncertainty"), QStringLiteral("Present")},
+                              QStringLiteral("Std. uncertainty"), QStringLiteral("Present"),
+                              QStringLiteral("Write")},
                              QStringLiteral("Solved parameters"));
     twParameters->setRowCount(ParameterCount);
     twParameters->setFixedHeight(18 * ParameterCount +
@@ -104,6 +120,7 @@ TCalibrateDialog::TCalibrateDialog(platform::IPrompts& prompts, std::vector<Tabl
     twParameters->setColumnWidth(0, 100);
     twParameters->setColumnWidth(1, 140);
     twParameters->setColumnWidth(2, 140);
+    twParameters->setColumnWidth(3, 100);
     lbResidualSummary = new QLabel(this);
     lbResidualSummary->setAccessibleName(QStringLiteral("Residuals, RMS and largest"));
     twResiduals = makeTable(this,
@@ -295,6 +312,7 @@ void TCalibrateDialog::ShowSolution() {
                                                : QString(),
                                            Qt::AlignRight));
         twParameters->setItem(i, 3, readOnlyItem(FieldText(present[k]), Qt::AlignRight));
+        twParameters->setItem(i, WriteColumn, writeItem(s.determined[k], s.weak[k]));
     }
     lbResidualSummary->setText(
         QStringLiteral("Residuals: before RMS %1 µm, largest %2 µm; after RMS %3 µm, largest "
@@ -338,8 +356,11 @@ void TCalibrateDialog::btnUseValuesClick() {
         return;
     const auto values = ParameterArray(solution_->parameters);
     QStringList texts;
-    for (std::size_t k = 0; k < values.size(); ++k)
-        texts << (solution_->determined[k] ? FieldText(values[k]) : QString());
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const QTableWidgetItem* write = twParameters->item(int(k), WriteColumn);
+        const bool ticked = write && write->checkState() == Qt::Checked;
+        texts << (solution_->determined[k] && ticked ? FieldText(values[k]) : QString());
+    }
     Q_EMIT UseValues(texts);
     accept();
 }

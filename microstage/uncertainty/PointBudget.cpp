@@ -1,0 +1,108 @@
+#include "microstage/uncertainty/PointBudget.h"
+
+#include "platform/IniFile.h"
+
+#include <cmath>
+
+namespace Uncertainty {
+
+namespace {
+
+const char* const AxisNames[] = {"X", "Y", "Z"};
+const char* const ParameterKeys[] = {"AlphaX", "AlphaY", "AlphaZ", "ThetaX", "ThetaY", "ThetaZ"};
+
+QString covarianceKey(int i, int j) {
+    return QStringLiteral("Covariance %1 %2")
+        .arg(QLatin1String(ParameterKeys[i]), QLatin1String(ParameterKeys[j]));
+}
+
+double readNonNegative(const platform::TIniFile& file, const QString& key, double fallback) {
+    const double value = file.ReadFloat(BudgetSection, key, fallback);
+    return std::isfinite(value) && value >= 0 ? value : fallback;
+}
+
+double readFinite(const platform::TIniFile& file, const QString& key, double fallback) {
+    const double value = file.ReadFloat(BudgetSection, key, fallback);
+    return std::isfinite(value) ? value : fallback;
+}
+
+// Full precision: the covariance's small entries must survive.
+void writeNumber(platform::TIniFile& file, const QString& key, double value) {
+    file.WriteString(BudgetSection, key, QString::number(value, 'g', 17));
+}
+
+} // namespace
+
+Eigen::Matrix3d TPointBudget::ReadingCovariance() const {
+    Eigen::Matrix3d covariance = Eigen::Matrix3d::Zero();
+    for (int axis = 0; axis < 3; ++axis)
+        covariance(axis, axis) =
+            repeatability[std::size_t(axis)] * repeatability[std::size_t(axis)] +
+            resolution * resolution / 12;
+    return covariance;
+}
+
+double TPointBudget::TemperatureUncertainty(double length) const {
+    return std::abs(length) * std::hypot(expansion * temperatureUncertainty,
+                                         temperatureDeviation * expansionUncertainty);
+}
+
+void TPointBudget::SetCalibrationUncertainties(const std::array<double, 6>& u) {
+    calibration.setZero();
+    for (int i = 0; i < 6; ++i)
+        calibration(i, i) = u[std::size_t(i)] * u[std::size_t(i)];
+}
+
+std::array<double, 6> TPointBudget::CalibrationUncertainties() const {
+    std::array<double, 6> u{};
+    for (int i = 0; i < 6; ++i)
+        u[std::size_t(i)] = std::sqrt(std::max(0.0, calibration(i, i)));
+    return u;
+}
+
+TPointBudget ReadBudget(const QString& setupFile) {
+    const platform::TIniFile file(setupFile);
+    TPointBudget budget;
+    const TPointBudget defaults;
+    for (int axis = 0; axis < 3; ++axis)
+        budget.repeatability[std::size_t(axis)] = readNonNegative(
+            file, QStringLiteral("Repeatability %1").arg(QLatin1String(AxisNames[axis])),
+            defaults.repeatability[std::size_t(axis)]);
+    budget.resolution = readNonNegative(file, QStringLiteral("Resolution"), defaults.resolution);
+    for (int i = 0; i < 6; ++i)
+        for (int j = i; j < 6; ++j) {
+            const double value = readFinite(file, covarianceKey(i, j), 0);
+            budget.calibration(i, j) = value;
+            budget.calibration(j, i) = value;
+        }
+    for (int i = 0; i < 6; ++i)
+        if (budget.calibration(i, i) < 0)
+            budget.calibration.setZero();
+    budget.certificateA = readNonNegative(file, QStringLiteral("Certificate a"), 0);
+    budget.certificateB = readNonNegative(file, QStringLiteral("Certificate b"), 0);
+    budget.temperatureDeviation = readFinite(file, QStringLiteral("Temperature deviation"), 0);
+    budget.temperatureUncertainty =
+        readNonNegative(file, QStringLiteral("Temperature uncertainty"), 0);
+    budget.expansion = readFinite(file, QStringLiteral("Expansion"), 0);
+    budget.expansionUncertainty = readNonNegative(file, QStringLiteral("Expansion uncertainty"), 0);
+    return budget;
+}
+
+void WriteBudget(const QString& setupFile, const TPointBudget& budget) {
+    platform::TIniFile file(setupFile);
+    for (int axis = 0; axis < 3; ++axis)
+        writeNumber(file, QStringLiteral("Repeatability %1").arg(QLatin1String(AxisNames[axis])),
+                    budget.repeatability[std::size_t(axis)]);
+    writeNumber(file, QStringLiteral("Resolution"), budget.resolution);
+    for (int i = 0; i < 6; ++i)
+        for (int j = i; j < 6; ++j)
+            writeNumber(file, covarianceKey(i, j), budget.calibration(i, j));
+    writeNumber(file, QStringLiteral("Certificate a"), budget.certificateA);
+    writeNumber(file, QStringLiteral("Certificate b"), budget.certificateB);
+    writeNumber(file, QStringLiteral("Temperature deviation"), budget.temperatureDeviation);
+    writeNumber(file, QStringLiteral("Temperature uncertainty"), budget.temperatureUncertainty);
+    writeNumber(file, QStringLiteral("Expansion"), budget.expansion);
+    writeNumber(file, QStringLiteral("Expansion uncertainty"), budget.expansionUncertainty);
+}
+
+} // namespace Uncertainty
