@@ -238,6 +238,8 @@ public:
     // or raw), for keyboard and screen-reader use.
     void CreateDesktopAccess();
     void ShowReadingKind();
+    // F1: version, licence, where the data and the setup live, the README.
+    void ShowAbout();
     // ---- end desktop ----
 
     // ---- files ----
@@ -340,6 +342,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab follow the window's visual order (desktop/TabChain).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void CreateWindowControls();

@@ -24,9 +24,9 @@
 
 namespace {
 
-// Client area of the window; the memo lies below it until the operator
-// enlarges the window.
-constexpr QSize InitialClientSize(347, 83);
+// Client area of the window: the scan's controls at the top, and below them,
+// without enlarging the window, the serial devices and the scan's log.
+constexpr QSize InitialClientSize(347, 261);
 
 QProgressBar* makeProgressBar(QWidget* parent, const QRect& geometry, int maximum) {
     auto* bar = new QProgressBar(parent);
