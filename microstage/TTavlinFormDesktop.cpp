@@ -38,12 +38,12 @@ void TTavlinForm::CreateDesktopAccess() {
     SetShortcut(sb3DView, QKeySequence(Qt::CTRL | Qt::Key_4));
     // The project group as desktop programs' files are kept; the buttons ask
     // their questions as when clicked, Ctrl+Q as when the window is closed.
-    SetShortcut(btnNew, QKeySequence::New);
-    SetShortcut(btnLoadAll, QKeySequence::Open);
-    SetShortcut(btnSaveAll, QKeySequence::Save);
+    SetShortcut(btnNew, QKeySequence(Qt::CTRL | Qt::Key_N));
+    SetShortcut(btnLoadAll, QKeySequence(Qt::CTRL | Qt::Key_O));
+    SetShortcut(btnSaveAll, QKeySequence(Qt::CTRL | Qt::Key_S));
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this, this, &QWidget::close);
     quit->setObjectName(QStringLiteral("shQuit"));
-    auto* about = new QShortcut(QKeySequence::HelpContents, this, this, &TTavlinForm::ShowAbout);
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this, this, &TTavlinForm::ShowAbout);
     about->setObjectName(QStringLiteral("shAbout"));
 
     // Tab leaves a table for the next control; the arrow keys move inside.

@@ -77,6 +77,9 @@ void Collect(const QWidget* parent, const QWidget* window, QList<QWidget*>& chai
         auto* w = qobject_cast<QWidget*>(o);
         if (w == nullptr || w->isWindow() || !w->isVisibleTo(window))
             continue;
+        // Parts beyond the window's present area take no place in its order.
+        if (!window->rect().intersects(QRect(w->mapTo(window, QPoint(0, 0)), w->size())))
+            continue;
         children.append({w, w->geometry()});
     }
     QList<Placed> ordered;

@@ -87,9 +87,14 @@ int TTextTable::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TTextTable::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
         return {};
-    return Cell(index.column(), index.row() + 1);
+    if (role == Qt::DisplayRole)
+        return Cell(index.column(), index.row() + 1);
+    // A screen reader says something for an empty cell too.
+    if (role == Qt::AccessibleTextRole && Cell(index.column(), index.row() + 1).isEmpty())
+        return QStringLiteral("empty");
+    return {};
 }
 
 QVariant TTextTable::headerData(int section, Qt::Orientation orientation, int role) const {
