@@ -184,6 +184,8 @@ TPortManagerPanel::TPortManagerPanel(QWidget& surface, TPortManagerEngine& engin
                                                       {settingsGrid, "PC Port Settings"}};
     for (const auto& [widget, name] : names)
         widget->setAccessibleName(QLatin1String(name));
+    if (surface.accessibleName().isEmpty())
+        surface.setAccessibleName(QStringLiteral("Serial port status panel"));
 
     stateIndicator = new QLabel(&surface);
     stateIndicator->setGeometry(123, 145, 40, 20);

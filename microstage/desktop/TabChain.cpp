@@ -38,7 +38,7 @@ QList<QList<Placed>> Runs(QList<Placed> items, bool vertical) {
     int reach = 0;
     for (const Placed& p : items) {
         if (runs.isEmpty() || start(p) > reach - Overlap) {
-            runs.append({});
+            runs.emplaceBack();
             reach = end(p);
         }
         runs.last().append(p);

@@ -98,6 +98,9 @@ QVariant TTextTable::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TTextTable::headerData(int section, Qt::Orientation orientation, int role) const {
+    // The rows have no header of their own on screen; a screen reader names them.
+    if (role == Qt::AccessibleTextRole && orientation == Qt::Vertical)
+        return QStringLiteral("Row %1").arg(section + 1);
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)

@@ -463,7 +463,7 @@ void TestDesktopWindow::tabChain() {
     start->setFocus(Qt::OtherFocusReason);
     QCOMPARE(QApplication::focusWidget(), start);
 
-    const auto walk = [form, start](Qt::Key key) {
+    const auto walk = [start](Qt::Key key) {
         QList<QWidget*> visited{start};
         for (int i = 0; i < 300; ++i) {
             QTest::keyClick(QApplication::focusWidget(), key);
@@ -613,7 +613,11 @@ void TestDesktopWindow::everyAccessibleObjectHasAName() {
     while (!pending.isEmpty()) {
         QAccessibleInterface* iface = pending.takeLast();
         ++objects;
-        if (iface->text(QAccessible::Name).trimmed().isEmpty()) {
+        // Qt's table interface adds a corner button (the place where the row
+        // and column headers meet) with no name and no way to give it one.
+        const bool tableCorner = iface->role() == QAccessible::Pane && iface->object() == nullptr &&
+                                 iface->parent() && iface->parent()->role() == QAccessible::Table;
+        if (!tableCorner && iface->text(QAccessible::Name).trimmed().isEmpty()) {
             QString where;
             for (QAccessibleInterface* p = iface->parent(); p && where.isEmpty(); p = p->parent())
                 where = p->text(QAccessible::Name);
