@@ -1,6 +1,7 @@
 # Installs the build into a temporary prefix and checks what arrives there:
 #   cmake -DBUILD_DIR=<build> -DPREFIX=<folder> -DICON_SIZES="16;..." -DMAN_PAGES="..."
 #         -DVERSION=<x.y.z> -P CheckInstall.cmake
+cmake_policy(SET CMP0057 NEW) # if(... IN_LIST ...)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE result OUTPUT_QUIET)

@@ -16,7 +16,7 @@ dpkg-deb -f "$deb" Description | grep -q ';' && { echo "bad description in $deb"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || { echo "no Qt dependency in $deb" >&2; exit 1; }
 # Debian's package checker: errors stop here, warnings are shown.
 if command -v lintian >/dev/null 2>&1; then
-    lintian --no-tag-display-limit "$deb" | tee "$build/lintian.txt"
+    lintian --tag-display-limit 0 "$deb" | tee "$build/lintian.txt"
     if grep -q '^E: ' "$build/lintian.txt"; then
         echo "lintian found errors in $deb" >&2
         exit 1
