@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <utility>
 
 // Resources of a static library are registered by hand, from the global namespace.
 static void initPanelResources() {
@@ -172,6 +173,19 @@ TPortManagerPanel::TPortManagerPanel(QWidget& surface, TPortManagerEngine& engin
     sendButton->setGeometry(170, 145, 40, 20);
     setTextColour(sendButton, PanelColours::Red);
     connect(sendButton, &QPushButton::clicked, this, &TPortManagerPanel::SendClick);
+
+    // What a screen reader says for the boxes without a caption of their own.
+    const std::pair<QWidget*, const char*> names[] = {{commandBox, "Command"},
+                                                      {replyBox, "Reply"},
+                                                      {transmitCounter, "Transmit attempt"},
+                                                      {receiveCounter, "Receive attempt"},
+                                                      {errorBox, "Error Details"},
+                                                      {testCommandBox, "Test Command"},
+                                                      {settingsGrid, "PC Port Settings"}};
+    for (const auto& [widget, name] : names)
+        widget->setAccessibleName(QLatin1String(name));
+    if (surface.accessibleName().isEmpty())
+        surface.setAccessibleName(QStringLiteral("Serial port status panel"));
 
     stateIndicator = new QLabel(&surface);
     stateIndicator->setGeometry(123, 145, 40, 20);

@@ -255,6 +255,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab follow the window's visual order (desktop/TabChain).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The file operations reach the tables' clearing and the feature section.
@@ -325,6 +327,8 @@ private:
     // (calibrated or raw), for keyboard and screen-reader use
     void CreateDesktopAccess();
     void ShowReadingKind();
+    // F1: version, licence, where the data and the setup live, the README.
+    void ShowAbout();
 
     // files
     void CreateFileControls();

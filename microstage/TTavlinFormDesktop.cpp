@@ -2,11 +2,16 @@
 // screen reader speaks, and the calibrated/raw state in words.
 
 #include "microstage/TTavlinForm.h"
+#include "microstage/desktop/AboutBox.h"
+#include "microstage/desktop/ProgramIdentity.h"
+#include "microstage/desktop/TabChain.h"
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/views/TPlotViews.h"
+#include "platform/SetupDirectory.h"
 
 #include <QKeySequence>
 #include <QScrollBar>
+#include <QShortcut>
 
 namespace {
 
@@ -31,6 +36,33 @@ void TTavlinForm::CreateDesktopAccess() {
     SetShortcut(sbXZView, QKeySequence(Qt::CTRL | Qt::Key_2));
     SetShortcut(sbYZView, QKeySequence(Qt::CTRL | Qt::Key_3));
     SetShortcut(sb3DView, QKeySequence(Qt::CTRL | Qt::Key_4));
+    // The project group as desktop programs' files are kept; the buttons ask
+    // their questions as when clicked, Ctrl+Q as when the window is closed.
+    SetShortcut(btnNew, QKeySequence(Qt::CTRL | Qt::Key_N));
+    SetShortcut(btnLoadAll, QKeySequence(Qt::CTRL | Qt::Key_O));
+    SetShortcut(btnSaveAll, QKeySequence(Qt::CTRL | Qt::Key_S));
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this, this, &QWidget::close);
+    quit->setObjectName(QStringLiteral("shQuit"));
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this, this, &TTavlinForm::ShowAbout);
+    about->setObjectName(QStringLiteral("shAbout"));
+
+    // Tab leaves a table for the next control; the arrow keys move inside.
+    for (TStringGrid* grid : {sgData, sgDistance, sgAngles})
+        grid->setTabKeyNavigation(false);
+
+    // Names by which tests and tools find the controls.
+    const std::pair<QWidget*, const char*> named[] = {{btnNew, "btnNew"},
+                                                      {btnLoadAll, "btnLoadAll"},
+                                                      {btnSaveAll, "btnSaveAll"},
+                                                      {edProjectName, "edProjectName"},
+                                                      {pnLogo, "pnLogo"},
+                                                      {sbCalibrated, "sbCalibrated"},
+                                                      {sbUseRawValues, "sbUseRawValues"},
+                                                      {edPassword, "edPassword"},
+                                                      {gbCalibration, "gbCalibration"},
+                                                      {sbOnLine, "sbOnLine"}};
+    for (const auto& [widget, name] : named)
+        widget->setObjectName(QLatin1String(name));
 
     // Controls without a caption of their own are named after what they hold.
     edProjectName->setAccessibleName(gbProjectName->title());
@@ -67,16 +99,37 @@ void TTavlinForm::CreateDesktopAccess() {
         views->scrlElevate3D()->setAccessibleName(QStringLiteral("Elevate 3D"));
     }
 
-    // The logo's colour tells calibrated from raw readings; so do its words.
-    for (QToolButton* button : {sbCalibrated, sbUseRawValues})
-        connect(button, &QToolButton::toggled, this, &TTavlinForm::ShowReadingKind);
+    // The maintenance column's groups under their own titles.
+    for (QGroupBox* group : gbCalibration->findChildren<QGroupBox*>())
+        group->setAccessibleName(group->title());
+    gbCalibration->setAccessibleName(gbCalibration->title());
+
+    // The logo's colour tells calibrated from raw readings once the stage has
+    // replied (red until then); so do its words, set after each reply has
+    // coloured it.
+    connect(USB, &TPortManagerRS232::OnSuccess, this, [this] {
+        pnLogo->setProperty("replied", true);
+        ShowReadingKind();
+    });
     ShowReadingKind();
 }
 
 void TTavlinForm::ShowReadingKind() {
-    const QString kind = sbCalibrated->isChecked() ? QStringLiteral("Readings calibrated")
-                                                   : QStringLiteral("Readings raw");
+    QString kind = QStringLiteral("Not polling yet: no reading from the stage");
+    if (pnLogo->property("replied").toBool())
+        kind = pnLogo->palette().color(QPalette::Window) == QColor(Qt::red)
+                   ? QStringLiteral("Readings raw")
+                   : QStringLiteral("Readings calibrated");
     pnLogo->setAccessibleName(kind);
     Image1->setToolTip(kind + QStringLiteral(". Double-click for the maintenance settings."));
     Image1->setAccessibleDescription(Image1->toolTip());
+}
+
+void TTavlinForm::ShowAbout() {
+    desktop::ShowAboutBox(
+        this, {TavlinVersion(), DataFolder, platform::setupFilePath(), desktop::ReadmeLocation()});
+}
+
+bool TTavlinForm::focusNextPrevChild(bool next) {
+    return desktop::MoveFocusAlongChain(this, next);
 }

@@ -23,11 +23,13 @@ QString applicationTitle() {
     return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
-void setProgramIdentity(const QString& name, const QString& version, const QString& title) {
+void setProgramIdentity(const QString& name, const QString& version, const QString& title,
+                        const QString& entry) {
     QCoreApplication::setApplicationName(name);
     QCoreApplication::setApplicationVersion(version);
     // The menu entries are named after the programs (packaging/).
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.tavlinsoft.") + name);
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tavlinsoft.") +
+                                        (entry.isEmpty() ? name : entry));
     setApplicationTitle(title);
 }
 

@@ -15,8 +15,10 @@ void setApplicationTitle(const QString& title);
 QString applicationTitle();
 
 // A program's name (command line, --version, the window class the desktop
-// matches with its menu entry), version and application title. Qt's
-// application display name stays unset.
-void setProgramIdentity(const QString& name, const QString& version, const QString& title);
+// matches with its menu entry), version and application title; the menu
+// entry is com.tavlinsoft.<entry>, by default the name. Qt's application
+// display name stays unset.
+void setProgramIdentity(const QString& name, const QString& version, const QString& title,
+                        const QString& entry = QString());
 
 } // namespace platform

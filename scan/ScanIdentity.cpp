@@ -3,6 +3,8 @@
 #include "platform/ApplicationTitle.h"
 
 void SetScanIdentity() {
-    platform::setProgramIdentity(QStringLiteral("scan"), QStringLiteral("1.0.0.54"),
-                                 QStringLiteral("Automatic Tavlin Hardware Locator"));
+    // The command is microstage-scan; its menu entry keeps the name scan.
+    platform::setProgramIdentity(QStringLiteral("microstage-scan"), QStringLiteral(TAVLIN_VERSION),
+                                 QStringLiteral("Automatic Tavlin Hardware Locator"),
+                                 QStringLiteral("scan"));
 }

@@ -18,15 +18,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <cerrno>
 #include <exception>
 
 namespace {
 
-// Client area of the window; the memo lies below it until the operator
-// enlarges the window.
-constexpr QSize InitialClientSize(347, 83);
+// Client area of the window: the scan's controls at the top, and below them,
+// without enlarging the window, the serial devices and the scan's log.
+constexpr QSize InitialClientSize(347, 261);
 
 QProgressBar* makeProgressBar(QWidget* parent, const QRect& geometry, int maximum) {
     auto* bar = new QProgressBar(parent);
@@ -83,6 +84,16 @@ TForm1::TForm1(ISio& Sio, IScanPrompts& Prompts, QWidget* parent)
     MemoDevices->setFocusPolicy(Qt::ClickFocus);
     MemoDevices->setAccessibleName(QStringLiteral("Serial devices"));
     ShowSerialDevices();
+    // The memos' inner parts under the memo's name, for screen readers.
+    for (QPlainTextEdit* memo : {MemoDevices, MemoMain}) {
+        // The text area and the scroll bars' frames.
+        for (QWidget* part : memo->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            part->setAccessibleName(memo->accessibleName());
+        memo->verticalScrollBar()->setAccessibleName(memo->accessibleName() +
+                                                     QStringLiteral(", scroll up and down"));
+        memo->horizontalScrollBar()->setAccessibleName(memo->accessibleName() +
+                                                       QStringLiteral(", scroll sideways"));
+    }
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);

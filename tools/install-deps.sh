@@ -18,6 +18,11 @@ packages=(
     dpkg-dev file                     # the package's dependencies (dpkg-shlibdeps)
 )
 
+# Making the package also runs Debian's package checker.
+if [ "${TAVLIN_PACKAGING:-}" = 1 ]; then
+    packages+=(lintian)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -2,7 +2,11 @@
 
 #include "platform/ApplicationTitle.h"
 
+QString TavlinVersion() {
+    return QStringLiteral(TAVLIN_VERSION);
+}
+
 void SetMicrostageIdentity() {
-    platform::setProgramIdentity(QStringLiteral("microstage"), QStringLiteral(TAVLIN_VERSION),
+    platform::setProgramIdentity(QStringLiteral("microstage"), TavlinVersion(),
                                  QStringLiteral("TavlinSoft"));
 }

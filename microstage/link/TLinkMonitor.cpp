@@ -181,10 +181,20 @@ QString TLinkMonitor::SinceText() const {
 void TLinkMonitor::UpdateText() {
     QString text;
     switch (m_state) {
-    case TState::OffLine:
-        text = QStringLiteral("Off line: %1. Press \"On Line\" to poll the stage.")
-                   .arg(PortText(platform::comPortDevice(m_portNumber)));
+    case TState::OffLine: {
+        const QString device = platform::comPortDevice(m_portNumber);
+        if (device.isEmpty() || !QFileInfo::exists(device))
+            // A first start: no port set up yet, or one with nothing behind it.
+            text = QStringLiteral("Off line: %1 names no serial device; no port set up yet? Run "
+                                  "\"Find Tavlin Microscope\" (microstage-scan) to find the "
+                                  "stage's port, then start again (README: \"Finding the "
+                                  "port\"). Press \"On Line\" to poll the stage.")
+                       .arg(PortText(device));
+        else
+            text = QStringLiteral("Off line: %1. Press \"On Line\" to poll the stage.")
+                       .arg(PortText(device));
         break;
+    }
     case TState::Polling:
         m_shownRate = RepliesPerSecond();
         if (m_replyCount == 0)

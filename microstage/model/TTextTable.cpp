@@ -87,12 +87,20 @@ int TTextTable::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TTextTable::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
         return {};
-    return Cell(index.column(), index.row() + 1);
+    if (role == Qt::DisplayRole)
+        return Cell(index.column(), index.row() + 1);
+    // A screen reader says something for an empty cell too.
+    if (role == Qt::AccessibleTextRole && Cell(index.column(), index.row() + 1).isEmpty())
+        return QStringLiteral("empty");
+    return {};
 }
 
 QVariant TTextTable::headerData(int section, Qt::Orientation orientation, int role) const {
+    // The rows have no header of their own on screen; a screen reader names them.
+    if (role == Qt::AccessibleTextRole && orientation == Qt::Vertical)
+        return QStringLiteral("Row %1").arg(section + 1);
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)

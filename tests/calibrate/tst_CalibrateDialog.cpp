@@ -8,6 +8,7 @@
 #include "microstage/uncertainty/PointBudget.h"
 #include "window/WindowFixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>
@@ -96,6 +97,14 @@ private Q_SLOTS:
                                                                             "down now")));
         QVERIFY(dialog->btnUseValues->isEnabled());
         QVERIFY(dialog->lbResidualSummary->text().contains(QStringLiteral("µm")));
+        // A screen reader reads the summaries and warnings as they are shown.
+        for (QLabel* label : {dialog->lbReference, dialog->lbResidualSummary, dialog->lbWarnings}) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+            QVERIFY(iface);
+            QVERIFY(!iface->text(QAccessible::Name).isEmpty());
+            QCOMPARE(iface->text(QAccessible::Description), label->text());
+        }
+        QVERIFY(dialog->lbReference->text().contains(QStringLiteral("27")));
         QCOMPARE(dialog->twResiduals->rowCount(), 27);
 
         // A picture of the dialog after a solve, for the documentation.

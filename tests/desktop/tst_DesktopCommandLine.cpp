@@ -26,11 +26,13 @@ private Q_SLOTS:
             << "microstage/microstage" << QStringList{"--version"} << 0 << "microstage 1.0.0\n";
         QTest::newRow("microstage unknown")
             << "microstage/microstage" << QStringList{"--bogus"} << 1 << "Unknown option 'bogus'";
-        QTest::newRow("scan --help") << "scan/scan" << QStringList{"--help"} << 0 << "--version";
+        QTest::newRow("scan --help")
+            << "scan/microstage-scan" << QStringList{"--help"} << 0 << "--version";
+        // One version for the whole system.
         QTest::newRow("scan --version")
-            << "scan/scan" << QStringList{"--version"} << 0 << "scan 1.0.0.54\n";
+            << "scan/microstage-scan" << QStringList{"--version"} << 0 << "microstage-scan 1.0.0\n";
         QTest::newRow("scan unknown")
-            << "scan/scan" << QStringList{"--bogus"} << 1 << "Unknown option 'bogus'";
+            << "scan/microstage-scan" << QStringList{"--bogus"} << 1 << "Unknown option 'bogus'";
     }
 
     void options() {

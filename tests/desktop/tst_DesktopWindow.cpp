@@ -4,6 +4,7 @@
 
 #include "microstage/desktop/ProgramIdentity.h"
 #include "microstage/views/TPlotViews.h"
+#include "platform/SetupDirectory.h"
 #include "platform/TQtPrompts.h"
 #include "scan/ScanIdentity.h"
 #include "scan/ScanPrompts.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -67,16 +69,17 @@ bool isGrey(const QColor& c) {
 }
 
 // Widgets of the window that an operator sees and uses; Qt's own inner parts
-// of a control ("qt_..." children of scroll areas and the like) and the
-// serial component's panel, which lies outside the window's area, are left out.
-QList<QWidget*> OperatorWidgets(QWidget* window) {
+// of a control ("qt_..." children of scroll areas and the like) and, unless
+// asked for, the serial component's panel, which lies outside the window's area,
+// are left out.
+QList<QWidget*> OperatorWidgets(QWidget* window, bool withPanel = false) {
     QList<QWidget*> widgets;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         bool inner = false;
         for (QWidget* p = w; p && p != window && !inner; p = p->parentWidget())
             inner =
                 p->objectName().startsWith(QLatin1String("qt_")) ||
-                p->inherits("TPortManagerRS232") ||
+                (!withPanel && p->inherits("TPortManagerRS232")) ||
                 (p != w && (qobject_cast<QAbstractScrollArea*>(p) || p->inherits("QCustomPlot")));
         if (!inner)
             widgets.append(w);
@@ -146,6 +149,14 @@ private Q_SLOTS:
     void shortcuts_data();
     void shortcuts();
     void shortcutsAreUnique();
+    void tabChain_data();
+    void tabChain();
+    void projectKeys_data();
+    void projectKeys();
+    void aboutBox();
+    void everyAccessibleObjectHasAName_data();
+    void everyAccessibleObjectHasAName();
+    void scanShowsItsDevices();
 
 private:
     void startUnlocked(WindowFixture& f) {
@@ -328,7 +339,7 @@ void TestDesktopWindow::everyControlHasAName() {
     QFETCH(QString, program);
     std::unique_ptr<QWidget> window = Window(program);
     int controls = 0;
-    for (QWidget* w : OperatorWidgets(window.get())) {
+    for (QWidget* w : OperatorWidgets(window.get(), true)) {
         if (!IsControl(w))
             continue;
         ++controls;
@@ -347,14 +358,21 @@ void TestDesktopWindow::everyControlHasAName() {
 }
 
 void TestDesktopWindow::readingKindInWords() {
+    // The words follow the logo's colour: red until the first reply, then
+    // green for calibrated readings and red for raw ones.
     startUnlocked(f_);
-    QCOMPARE(f_.form->pnLogo->accessibleName(), QStringLiteral("Readings calibrated"));
-    f_.form->sbUseRawValues->click();
-    QCOMPARE(f_.form->pnLogo->accessibleName(), QStringLiteral("Readings raw"));
+    auto* logo = f_.form->findChild<QFrame*>(QStringLiteral("pnLogo"));
+    QVERIFY(logo);
+    QVERIFY(logo->accessibleName().startsWith(QStringLiteral("Not polling yet")));
+    f_.form->findChild<QAbstractButton*>(QStringLiteral("sbOnLine"))->click();
+    f_.reply(QByteArrayLiteral("BR 000000 000000 0000000"));
+    QTRY_COMPARE(logo->accessibleName(), QStringLiteral("Readings calibrated"));
+    f_.form->findChild<QAbstractButton*>(QStringLiteral("sbUseRawValues"))->click();
+    QCOMPARE(logo->accessibleName(), QStringLiteral("Readings calibrated")); // still green
+    QTRY_VERIFY(f_.sent().size() >= 2);
+    f_.reply(QByteArrayLiteral("BR 000000 000000 0000000"));
+    QTRY_COMPARE(logo->accessibleName(), QStringLiteral("Readings raw"));
     QVERIFY(f_.form->Image1->toolTip().startsWith(QStringLiteral("Readings raw")));
-    f_.form->Image1DblClick();
-    f_.form->Image1DblClick(); // narrowing puts "Calibrated" down again
-    QCOMPARE(f_.form->pnLogo->accessibleName(), QStringLiteral("Readings calibrated"));
 }
 
 void TestDesktopWindow::shortcuts_data() {
@@ -415,6 +433,224 @@ void TestDesktopWindow::shortcutsAreUnique() {
         for (const QKeySequence& keys : a->shortcuts())
             add(keys, a->text());
     QVERIFY(seen.size() >= 8);
+}
+
+void TestDesktopWindow::tabChain_data() {
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("normal width") << false;
+    QTest::newRow("maintenance column shown") << true;
+}
+
+void TestDesktopWindow::tabChain() {
+    // Tab from "Project Name" goes once through every control the operator
+    // can see and use, in reading order, and comes back; Shift+Tab goes the
+    // same way back.
+    QFETCH(bool, wide);
+    startUnlocked(f_);
+    TTavlinForm* form = f_.form.get();
+    if (wide)
+        form->Image1DblClick();
+    form->show();
+    QApplication::setActiveWindow(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    const auto find = [form](const char* name) {
+        auto* w = form->findChild<QWidget*>(QLatin1String(name));
+        if (w == nullptr)
+            qWarning("no control %s", name);
+        return w;
+    };
+    QWidget* start = find("edProjectName");
+    start->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), start);
+
+    const auto walk = [start](Qt::Key key) {
+        QList<QWidget*> visited{start};
+        for (int i = 0; i < 300; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QWidget* now = QApplication::focusWidget();
+            if (now == start || now == nullptr)
+                break;
+            if (visited.contains(now)) {
+                qWarning("visited twice: %s \"%s\"", now->metaObject()->className(),
+                         qPrintable(now->accessibleName()));
+                break;
+            }
+            visited.append(now);
+        }
+        return visited;
+    };
+    const QList<QWidget*> forward = walk(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), start);
+
+    // Every stop is seen and usable; every control that is, is a stop.
+    const auto usable = [form](const QWidget* w) {
+        const QRect place(w->mapTo(form, QPoint(0, 0)), w->size());
+        return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+               form->rect().contains(place);
+    };
+    for (QWidget* w : forward)
+        QVERIFY2(usable(w), qPrintable(QStringLiteral("%1 \"%2\" is no stop")
+                                           .arg(QString::fromLatin1(w->metaObject()->className()),
+                                                w->accessibleName())));
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (usable(w) && w->focusProxy() == nullptr && w->window() == form)
+            QVERIFY2(forward.contains(w),
+                     qPrintable(QStringLiteral("%1 \"%2\" is never reached")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()),
+                                         w->accessibleName().isEmpty() ? w->objectName()
+                                                                       : w->accessibleName())));
+    QCOMPARE(forward.contains(find("edPassword")), wide);
+
+    // Reading order, by landmarks of the layout: the top row left to right,
+    // then what lies below it.
+    const QList<const char*> landmarks = {"edProjectName", "sbOnLine", "sbFit",      "btnFeatures",
+                                          "sgData",        "btnNew",   "btnLoadAll", "btnSaveAll"};
+    for (const char* name : landmarks)
+        QVERIFY2(forward.contains(find(name)), name);
+    const auto at = [&](const char* name) { return forward.indexOf(find(name)); };
+    QVERIFY(at("sbOnLine") < at("sbFit"));
+    QVERIFY(at("sbFit") < at("btnFeatures"));
+    QVERIFY(at("btnFeatures") < at("sgData"));
+    // After the last stop the chain wraps to the project group at the top left.
+    QVERIFY(at("btnNew") < at("btnLoadAll") && at("btnLoadAll") < at("btnSaveAll"));
+    QCOMPARE(forward.at(forward.size() - 3), find("btnNew"));
+    if (wide)
+        QVERIFY(at("edPassword") > at("sgData"));
+
+    // Tab leaves the table; Shift+Tab goes the same way backwards.
+    QList<QWidget*> backward = walk(Qt::Key_Backtab);
+    std::reverse(backward.begin() + 1, backward.end());
+    QCOMPARE(backward, forward);
+}
+
+void TestDesktopWindow::projectKeys_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("button"); // empty: closing the window
+    QTest::newRow("New") << QKeySequence(Qt::CTRL | Qt::Key_N) << "btnNew";
+    QTest::newRow("Load") << QKeySequence(Qt::CTRL | Qt::Key_O) << "btnLoadAll";
+    QTest::newRow("Save") << QKeySequence(Qt::CTRL | Qt::Key_S) << "btnSaveAll";
+    QTest::newRow("Quit") << QKeySequence(Qt::CTRL | Qt::Key_Q) << "";
+}
+
+void TestDesktopWindow::projectKeys() {
+    // The keys ask the same questions as the buttons (or the window's close)
+    // on a window with a recorded point; every question is answered No.
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, button);
+    WindowFixture clicked;
+    for (WindowFixture* w : {&clicked, &f_}) {
+        w->start();
+        w->form->RecordPoint(w->form->PointCounter, 1, 2, 3);
+        w->prompts.clear();
+    }
+    f_.form->show();
+    QApplication::setActiveWindow(f_.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(f_.form.get()));
+    f_.form->findChild<QWidget*>(QStringLiteral("edProjectName"))->setFocus();
+    const auto calls = [](const WindowFixture& w) {
+        QStringList texts;
+        for (const auto& call : w.prompts.calls())
+            texts << QString::number(int(call.kind)) + call.text + call.title;
+        return texts;
+    };
+    if (button.isEmpty()) {
+        clicked.form->close();
+    } else {
+        auto* target = clicked.form->findChild<QAbstractButton*>(button);
+        QVERIFY(target);
+        target->click();
+        QVERIFY(f_.form->findChild<QAbstractButton*>(button)->toolTip().contains(
+            keys.toString(QKeySequence::NativeText)));
+    }
+    QVERIFY(!calls(clicked).isEmpty());
+    QTest::keySequence(f_.form.get(), keys);
+    QTRY_COMPARE(calls(f_), calls(clicked));
+    QVERIFY(f_.form->isVisible()); // every question answered No
+}
+
+void TestDesktopWindow::aboutBox() {
+    // F1 opens the real box, which tells the version, the licence and where
+    // things are; Escape closes it.
+    f_.start();
+    f_.form->show();
+    QApplication::setActiveWindow(f_.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(f_.form.get()));
+    QString text;
+    QTimer::singleShot(0, [&text] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QCOMPARE(box->objectName(), QStringLiteral("AboutBox"));
+        text = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QTest::keyClick(f_.form.get(), Qt::Key_F1);
+    QTRY_VERIFY(!text.isEmpty());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    for (const QString& fact : {TavlinVersion(), QStringLiteral("GPL-3.0-or-later"),
+                                QDir::toNativeSeparators(platform::setupFilePath()),
+                                QDir::toNativeSeparators(f_.folder + QStringLiteral("/Data")),
+                                QStringLiteral("README.md")})
+        QVERIFY2(text.contains(fact), qPrintable(fact + QStringLiteral(" not in: ") + text));
+}
+
+void TestDesktopWindow::everyAccessibleObjectHasAName_data() {
+    disabledLooksDisabled_data();
+}
+
+void TestDesktopWindow::everyAccessibleObjectHasAName() {
+    // The whole accessibility tree a screen reader walks, from the window
+    // down to the cells of the tables.
+    QFETCH(QString, program);
+    std::unique_ptr<QWidget> window = Window(program);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window.get());
+    QVERIFY(root);
+    QList<QAccessibleInterface*> pending{root};
+    QStringList unnamed;
+    int objects = 0;
+    while (!pending.isEmpty()) {
+        QAccessibleInterface* iface = pending.takeLast();
+        ++objects;
+        // Qt's table interface adds a corner button (the place where the row
+        // and column headers meet) with no name and no way to give it one.
+        const bool tableCorner = iface->role() == QAccessible::Pane && iface->object() == nullptr &&
+                                 iface->parent() && iface->parent()->role() == QAccessible::Table;
+        if (!tableCorner && iface->text(QAccessible::Name).trimmed().isEmpty()) {
+            QString where;
+            for (QAccessibleInterface* p = iface->parent(); p && where.isEmpty(); p = p->parent())
+                where = p->text(QAccessible::Name);
+            unnamed << QStringLiteral("role %1 (%2) in \"%3\"")
+                           .arg(int(iface->role()))
+                           .arg(iface->object() ? QString::fromLatin1(
+                                                      iface->object()->metaObject()->className())
+                                                : QStringLiteral("-"),
+                                where);
+        }
+        for (int i = 0; i < iface->childCount(); ++i)
+            if (QAccessibleInterface* child = iface->child(i))
+                pending.append(child);
+    }
+    unnamed.removeDuplicates();
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+    QVERIFY(objects > 10);
+}
+
+void TestDesktopWindow::scanShowsItsDevices() {
+    // At its first size the port locator shows the device list and the log
+    // below its controls, which stay where they were drawn.
+    std::unique_ptr<QWidget> window = Window(QStringLiteral("scan"));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto* form = static_cast<TForm1*>(window.get());
+    for (QWidget* memo :
+         {static_cast<QWidget*>(form->MemoDevices), static_cast<QWidget*>(form->MemoMain)})
+        QVERIFY(window->rect().contains(memo->geometry()));
+    QCOMPARE(form->ButtonScan->geometry(), QRect(8, 24, 75, 25));
+    QCOMPARE(form->ProgressBar2->geometry(), QRect(88, 32, 241, 17));
+    QCOMPARE(form->ProgressBar1->geometry(), QRect(8, 56, 329, 17));
+    QCOMPARE(form->MemoMain->geometry(), QRect(16, 152, 329, 105));
 }
 
 QTEST_MAIN(TestDesktopWindow)

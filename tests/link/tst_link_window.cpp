@@ -100,6 +100,10 @@ private Q_SLOTS:
     void offLineSaysHowToStart() {
         QVERIFY(status().startsWith(QStringLiteral("Off line: COM99")));
         QVERIFY(status().contains(QStringLiteral("Press \"On Line\"")));
+        // COM99 names no device: a first start, which names the port locator.
+        for (const char* hint : {"no port set up", "\"Find Tavlin Microscope\"", "microstage-scan",
+                                 "README: \"Finding the port\""})
+            QVERIFY2(status().contains(QLatin1String(hint)), hint);
         QCOMPARE(form().stLinkStatus->accessibleName(), status());
         // Below every control of the layout, across the whole width.
         QCOMPARE(form().stLinkStatus->geometry(),

@@ -62,6 +62,13 @@ QPushButton* makeButton(QWidget* parent, const QString& caption, const QString& 
     return button;
 }
 
+// A summary's text, also told to screen readers: the label's name says what
+// it is, its description what it says now.
+void ShowText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAccessibleDescription(text);
+}
+
 QString micrometres(double value) {
     return QString::number(value, 'f', 2);
 }
@@ -91,6 +98,7 @@ TCalibrateDialog::TCalibrateDialog(platform::IPrompts& prompts, std::vector<Tabl
                                             "id, X, Y, Z or id1, id2, length (mm) per line."),
                              this);
     lbReference->setWordWrap(true);
+    lbReference->setAccessibleDescription(lbReference->text());
     lbReference->setAccessibleName(QStringLiteral("Reference"));
 
     twPairing = makeTable(this,
@@ -192,13 +200,13 @@ bool TCalibrateDialog::LoadReference(const QString& path) {
     referencePath_ = path;
     reference_ = read.reference;
     const bool coordinates = reference_->form == ReferenceForm::Coordinates;
-    lbReference->setText(
-        QStringLiteral("%1: %2 %3")
-            .arg(QFileInfo(path).fileName())
-            .arg(coordinates ? reference_->points.size() : reference_->distances.size())
-            .arg(coordinates ? QStringLiteral("nominal points (coordinates; the reference's "
-                                              "placement on the stage is solved too)")
-                             : QStringLiteral("nominal distances")));
+    ShowText(lbReference,
+             QStringLiteral("%1: %2 %3")
+                 .arg(QFileInfo(path).fileName())
+                 .arg(coordinates ? reference_->points.size() : reference_->distances.size())
+                 .arg(coordinates ? QStringLiteral("nominal points (coordinates; the reference's "
+                                                   "placement on the stage is solved too)")
+                                  : QStringLiteral("nominal distances")));
     ShowPairing(DefaultPairing(*reference_, rows_));
     btnSolve->setEnabled(true);
     ClearSolution();
@@ -314,13 +322,13 @@ void TCalibrateDialog::ShowSolution() {
         twParameters->setItem(i, 3, readOnlyItem(FieldText(present[k]), Qt::AlignRight));
         twParameters->setItem(i, WriteColumn, writeItem(s.determined[k], s.weak[k]));
     }
-    lbResidualSummary->setText(
-        QStringLiteral("Residuals: before RMS %1 µm, largest %2 µm; after RMS %3 µm, largest "
-                       "%4 µm (%5 observations, %6 unknowns).")
-            .arg(micrometres(s.rmsBefore), micrometres(s.largestBefore), micrometres(s.rmsAfter),
-                 micrometres(s.largestAfter))
-            .arg(s.observations)
-            .arg(s.unknowns));
+    ShowText(lbResidualSummary,
+             QStringLiteral("Residuals: before RMS %1 µm, largest %2 µm; after RMS %3 µm, largest "
+                            "%4 µm (%5 observations, %6 unknowns).")
+                 .arg(micrometres(s.rmsBefore), micrometres(s.largestBefore),
+                      micrometres(s.rmsAfter), micrometres(s.largestAfter))
+                 .arg(s.observations)
+                 .arg(s.unknowns));
     twResiduals->setHorizontalHeaderItem(
         0, new QTableWidgetItem(observations_->form == ReferenceForm::Coordinates
                                     ? QStringLiteral("Point")
@@ -335,7 +343,7 @@ void TCalibrateDialog::ShowSolution() {
         twResiduals->setItem(
             row, 3, readOnlyItem(r.outlier ? QStringLiteral("more than 3 × RMS") : QString()));
     }
-    lbWarnings->setText(s.warnings.join(u'\n'));
+    ShowText(lbWarnings, s.warnings.join(u'\n'));
     btnUseValues->setEnabled(true);
     btnSaveRecord->setEnabled(true);
 }
@@ -345,8 +353,8 @@ void TCalibrateDialog::ClearSolution() {
     observations_.reset();
     twParameters->clearContents();
     twResiduals->setRowCount(0);
-    lbResidualSummary->setText(QStringLiteral("Residuals: solve to see them."));
-    lbWarnings->clear();
+    ShowText(lbResidualSummary, QStringLiteral("Residuals: solve to see them."));
+    ShowText(lbWarnings, QString());
     btnUseValues->setEnabled(false);
     btnSaveRecord->setEnabled(false);
 }
