@@ -52,7 +52,11 @@ void TestFeatureReference::leastSquares_data() {
     QTest::addColumn<TCase>("reference");
     QTest::addColumn<double>("positionLimit");  // mm
     QTest::addColumn<double>("directionLimit"); // rad
-    const double full = 0.1 * Micrometre, partial = 1 * Micrometre;
+    // A thousandth of the limits that reference data are usually held to
+    // (0.1 um and 1e-7 rad full, 1 um and 1e-6 rad partial): the fits reach
+    // about 1e-9 mm full and 1e-8 mm partial, directions 1e-12 rad.
+    const double full = 1e-4 * Micrometre, partial = 1e-3 * Micrometre;
+    const double fullAngle = 1e-10, partialAngle = 1e-9;
     for (const double offset : {0.0, 100.0, 10000.0}) {
         for (const double form : {0.0, 1e-4, 1e-3}) {
             // QTest copies the row's name before the next row is added.
@@ -61,27 +65,28 @@ void TestFeatureReference::leastSquares_data() {
             };
             const Vector3d at = Offset(offset);
             row("line 2D") << ReferenceData::Line(at, Vector3d(1, 0.3, 0), 40, 25, form, true, 1)
-                           << full << 1e-7;
+                           << full << fullAngle;
             row("line 3D") << ReferenceData::Line(at, Tilted(), 40, 25, form, false, 2) << full
-                           << 1e-7;
-            row("plane") << ReferenceData::Plane(at, Tilted(), 30, 6, form, 3) << full << 1e-7;
+                           << fullAngle;
+            row("plane") << ReferenceData::Plane(at, Tilted(), 30, 6, form, 3) << full << fullAngle;
             row("circle X-Y") << ReferenceData::Circle(at, Vector3d::UnitZ(), 10, 24, 360, form,
                                                        TCirclePlane::XY, 4)
-                              << full << 1e-7;
+                              << full << fullAngle;
             row("circle 3D") << ReferenceData::Circle(at, Tilted(), 10, 24, 360, form,
                                                       TCirclePlane::Points, 5)
-                             << full << 1e-7;
+                             << full << fullAngle;
             row("circle 3D, 90 degree arc")
                 << ReferenceData::Circle(at, Tilted(), 10, 15, 90, form, TCirclePlane::Points, 6)
-                << partial << 1e-6;
+                << partial << partialAngle;
             row("circle X-Y, 30 degree arc") << ReferenceData::Circle(at, Vector3d::UnitZ(), 10, 15,
                                                                       30, form, TCirclePlane::XY, 7)
-                                             << partial << 1e-6;
+                                             << partial << partialAngle;
             row("circle 3D, 30 degree arc")
                 << ReferenceData::Circle(at, Tilted(), 10, 15, 30, form, TCirclePlane::Points, 8)
-                << partial << 1e-6;
-            row("sphere") << ReferenceData::Sphere(at, 20, 60, 180, form, 9) << full << 1e-7;
-            row("sphere cap") << ReferenceData::Sphere(at, 20, 40, 45, form, 10) << partial << 1e-6;
+                << partial << partialAngle;
+            row("sphere") << ReferenceData::Sphere(at, 20, 60, 180, form, 9) << full << fullAngle;
+            row("sphere cap") << ReferenceData::Sphere(at, 20, 40, 45, form, 10) << partial
+                              << partialAngle;
         }
     }
 }

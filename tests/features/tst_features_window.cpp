@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <qcustomplot.h>
 
 namespace {
@@ -216,7 +217,14 @@ void TestFeaturesWindow::projectKeepsFeatures() {
     const qsizetype end = saved.indexOf("[End]\r\n");
     QVERIFY(end > 0);
     QVERIFY(saved.mid(end).startsWith("[End]\r\n[Features]\r\nFeature, Type, Points, X"));
-    QVERIFY(saved.contains("\r\nC1,Circle,1-4,20.000,30.000,5.000,"));
+    // The row holds the values in full, which read back as the centre.
+    const qsizetype row = saved.indexOf("\r\nC1,Circle,1-4,") + 2;
+    QVERIFY(row > 1);
+    const QList<QByteArray> cells = saved.mid(row, saved.indexOf("\r\n", row) - row).split(',');
+    QCOMPARE(cells.size(), qsizetype(FeatureCol::Count));
+    QVERIFY(std::abs(cells[FeatureCol::X].toDouble() - 20) < 1e-9);
+    QVERIFY(std::abs(cells[FeatureCol::Y].toDouble() - 30) < 1e-9);
+    QVERIFY(std::abs(cells[FeatureCol::Z].toDouble() - 5) < 1e-9);
     QVERIFY(saved.endsWith("[End Features]\r\n"));
 
     // A feature fitted after the save is unsaved data by itself; "New" drops
