@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libeigen3-dev                     # least-squares calibration (Levenberg-Marquardt)
+    libglpk-dev                       # linear programmes of the minimum-zone feature fits
     clang libclang-rt-14-dev          # sanitizers and libFuzzer for the test build
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
     qt6-svg-dev                       # the logo (QSvgRenderer) and SVG pictures of the views

@@ -54,10 +54,17 @@ QString HeaderLine() {
     return FeatureHeaders().join(QStringLiteral(", "));
 }
 
+bool IsHeaderLine(QStringView line) {
+    // Files written before the form and fit columns end their header at "N".
+    static const QString earlier =
+        FeatureHeaders().mid(0, FeatureCol::EarlierCount).join(QStringLiteral(", "));
+    return line == HeaderLine() || line == earlier;
+}
+
 QStringList RowLines(const TFeatureList& features) {
     QStringList lines;
     for (const TFeature& feature : features.Features())
-        lines.append(FeatureCells(feature).join(u','));
+        lines.append(FeatureFileCells(feature).join(u','));
     return lines;
 }
 
@@ -79,7 +86,7 @@ TRead ParseSection(QStringView afterEnd) {
         if (line->trimmed() == SectionMarker) {
             platform::LineReader afterMarker = reader;
             const auto header = afterMarker.next();
-            if (header && header->trimmed() == HeaderLine())
+            if (header && IsHeaderLine(header->trimmed()))
                 return ParseRows(afterMarker, lineNumber + 1, true);
             return ParseRows(reader, lineNumber, true);
         }
@@ -109,7 +116,7 @@ TRead ParseTable(QStringView text) {
     platform::LineReader reader(text);
     platform::LineReader afterHeader = reader;
     const auto first = afterHeader.next();
-    if (first && first->trimmed() == HeaderLine())
+    if (first && IsHeaderLine(first->trimmed()))
         return ParseRows(afterHeader, 1, false);
     return ParseRows(reader, 0, false);
 }

@@ -5,14 +5,17 @@
 //
 //   [End]
 //   [Features]
-//   Feature, Type, Points, X, Y, Z, I, J, K, Diameter, Length, RMS, Max, N
-//   C1,Circle X-Y,1-8,10.000,20.000,0.000,0.000000,0.000000,1.000000,5.002,,0.001,0.002,8
+//   Feature, Type, Points, X, Y, Z, I, J, K, Diameter, Length, RMS, Max, N, Form, Fit
+//   C1,Circle X-Y,1-8,10,20.000000000000004,0,0,0,1,5.002,,0.00071,0.0012,8,2.4,LS
 //   [End Features]
 //
 // A project without features has no section. The feature table file is the
 // header line and the row lines alone. A row holds the cells of the feature
 // table joined by ","; the points cell lists point numbers separated by
-// blanks, with runs as "3-8".
+// blanks, with runs as "3-8". Numbers are written in full (the shortest text
+// that reads back as the same double), so a feature reads back bit for bit;
+// the form is in micrometres. Rows without the last two cells (written before
+// them) read as least-squares features with no form.
 
 #include "microstage/features/FeatureTable.h"
 
@@ -27,6 +30,9 @@ inline const QString SectionEnd = QStringLiteral("[End Features]");
 
 // "Feature, Type, Points, ..." as in the section and the table file.
 QString HeaderLine();
+// The header line, or the shorter one of files written before the form and
+// fit columns.
+bool IsHeaderLine(QStringView line);
 QStringList RowLines(const TFeatureList& features);
 // The section for the project file; no lines when there are no features.
 QStringList SectionLines(const TFeatureList& features);

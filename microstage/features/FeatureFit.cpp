@@ -1,10 +1,13 @@
 #include "microstage/features/FeatureFit.h"
 
+#include "microstage/features/FeatureZone.h"
+
 #include <Eigen/Eigenvalues>
 #include <Eigen/Geometry>
 #include <Eigen/QR>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <unsupported/Eigen/NonLinearOptimization>
 
 namespace {
@@ -135,36 +138,117 @@ void SetFormError(TFitted& fitted, const VectorXd& deviations) {
     fitted.maxDeviation = deviations.cwiseAbs().maxCoeff();
 }
 
+double PeakToValley(const VectorXd& deviations) {
+    return deviations.maxCoeff() - deviations.minCoeff();
+}
+
+// The minimum-zone line or plane about `frame` (origin, then unit axes: the
+// one or two along the feature, then the one across it), by the Chebyshev
+// fit of the heights across over the positions along. The heights are
+// vertical to the start frame, so the fit is repeated in the tilted frame
+// until the tilt vanishes and heights and distances agree. Returns the zone's
+// width; `origin` ends on the zone's middle, `axes` tilted with it.
+std::optional<double> MinimumZoneFrame(const MatrixXd& points, Vector3d& origin,
+                                       std::vector<Vector3d>& axes) {
+    const Eigen::Index along = Eigen::Index(axes.size()) - 1;
+    std::optional<double> width;
+    for (int pass = 0; pass < 4; ++pass) {
+        const MatrixXd centred = points.rowwise() - origin.transpose();
+        MatrixXd model(points.rows(), along + 1);
+        model.col(0).setOnes();
+        for (Eigen::Index a = 0; a < along; ++a)
+            model.col(a + 1) = centred * axes[size_t(a)];
+        const auto fit = FeatureZone::Chebyshev(model, centred * axes.back());
+        if (!fit)
+            return std::nullopt;
+        width = 2 * fit->halfWidth;
+        Vector3d& across = axes.back();
+        origin += fit->coefficients(0) * across;
+        Vector3d normal = across;
+        for (Eigen::Index a = 0; a < along; ++a)
+            normal -= fit->coefficients(a + 1) * axes[size_t(a)];
+        normal.normalize();
+        for (Eigen::Index a = 0; a < along; ++a) {
+            Vector3d& axis = axes[size_t(a)];
+            axis = (axis - axis.dot(normal) * normal).normalized();
+        }
+        if (along == 2)
+            axes[1] = (axes[1] - axes[1].dot(axes[0]) * axes[0]).normalized();
+        across = normal;
+        if (fit->coefficients.tail(along).cwiseAbs().maxCoeff() < 1e-15)
+            break;
+    }
+    return width;
+}
+
+QString NoZone(TFeatureType type, TFitReference reference) {
+    return QStringLiteral("The %1 %2 fit found no result. Check the points, or fit the least-"
+                          "squares %2.")
+        .arg(FitReferenceTitle(reference).toLower(), FeatureTypeName(type).toLower());
+}
+
 QString NoConvergence(TFeatureType type) {
     return QStringLiteral("The %1 fit did not settle on a result. Check the points and fit again.")
         .arg(FeatureTypeName(type).toLower());
 }
 
-TFitOutcome FitLine(const MatrixXd& points) {
+TFitOutcome FitLine(const MatrixXd& points, TFitReference reference) {
     const PrincipalAxes principal = Principal(points);
-    const Vector3d direction = Canonical(principal.axes.col(2));
-    const MatrixXd centred = points.rowwise() - principal.centroid.transpose();
-    const VectorXd along = centred * direction;
-    const VectorXd across = (centred - along * direction.transpose()).rowwise().norm();
+    Vector3d direction = Canonical(principal.axes.col(2));
+    // Straightness is measured in the plane the points span: across the
+    // line, along their second principal axis.
+    Vector3d side = principal.axes.col(1);
+    Vector3d origin = principal.centroid;
+    MatrixXd centred = points.rowwise() - origin.transpose();
+    const VectorXd lsAlong = centred * direction;
+    const VectorXd across = (centred - lsAlong * direction.transpose()).rowwise().norm();
     TFitted fitted;
     fitted.type = TFeatureType::Line;
-    fitted.direction = direction;
-    fitted.point = principal.centroid + direction * (along.minCoeff() + along.maxCoeff()) / 2;
-    fitted.length = along.maxCoeff() - along.minCoeff();
+    fitted.reference = reference;
     SetFormError(fitted, across);
+    fitted.form = PeakToValley(centred * side);
+    if (reference == TFitReference::MinimumZone) {
+        std::vector<Vector3d> axes{direction, side};
+        const auto width = MinimumZoneFrame(points, origin, axes);
+        if (!width)
+            return {std::nullopt, NoZone(TFeatureType::Line, reference)};
+        direction = Canonical(axes[0]);
+        fitted.form = *width;
+        centred = points.rowwise() - origin.transpose();
+    }
+    const VectorXd along = centred * direction;
+    fitted.direction = direction;
+    fitted.point = origin + direction * (along.minCoeff() + along.maxCoeff()) / 2;
+    fitted.length = along.maxCoeff() - along.minCoeff();
     return {fitted, {}};
 }
 
-TFitOutcome FitPlane(const MatrixXd& points) {
+TFitOutcome FitPlane(const MatrixXd& points, TFitReference reference) {
     const PrincipalAxes principal = Principal(points);
     if (principal.spread(1) < FitTolerance)
         return {std::nullopt, QStringLiteral("The points lie on one line: they define no plane. "
                                              "Add a point beside that line.")};
     TFitted fitted;
     fitted.type = TFeatureType::Plane;
+    fitted.reference = reference;
     fitted.direction = Canonical(principal.axes.col(0));
     fitted.point = principal.centroid;
-    SetFormError(fitted, (points.rowwise() - principal.centroid.transpose()) * fitted.direction);
+    const VectorXd heights = (points.rowwise() - principal.centroid.transpose()) * fitted.direction;
+    SetFormError(fitted, heights);
+    fitted.form = PeakToValley(heights);
+    if (reference == TFitReference::MinimumZone) {
+        Vector3d origin = principal.centroid;
+        std::vector<Vector3d> axes{principal.axes.col(2), principal.axes.col(1),
+                                   principal.axes.col(0)};
+        const auto width = MinimumZoneFrame(points, origin, axes);
+        if (!width)
+            return {std::nullopt, NoZone(TFeatureType::Plane, reference)};
+        fitted.direction = Canonical(axes[2]);
+        // The centroid, carried onto the zone's middle plane.
+        fitted.point = principal.centroid -
+                       fitted.direction * (principal.centroid - origin).dot(fitted.direction);
+        fitted.form = *width;
+    }
     return {fitted, {}};
 }
 
@@ -181,6 +265,18 @@ TFitOutcome FitSphere(const MatrixXd& points) {
     fitted.point = ball->centre;
     fitted.diameter = 2 * ball->radius;
     SetFormError(fitted, ball->residuals);
+    fitted.form = PeakToValley(ball->residuals);
+    return {fitted, {}};
+}
+
+// The mean of the points; their spread about it is the form.
+TFitOutcome FitPoint(const MatrixXd& points) {
+    TFitted fitted;
+    fitted.type = TFeatureType::Point;
+    fitted.point = points.colwise().mean().transpose();
+    const VectorXd distances = (points.rowwise() - fitted.point.transpose()).rowwise().norm();
+    SetFormError(fitted, distances);
+    fitted.form = 2 * fitted.maxDeviation;
     return {fitted, {}};
 }
 
@@ -202,7 +298,7 @@ ViewAxes AxesOf(TCirclePlane plane) {
     return {0, 1, 2};
 }
 
-TFitOutcome FitCircle(const MatrixXd& points, TCirclePlane plane) {
+TFitOutcome FitCircle(const MatrixXd& points, TCirclePlane plane, TFitReference reference) {
     const QString collinear = QStringLiteral("The points lie on one line%1: they define no circle. "
                                              "Pick points around the circle.");
     // The circle's plane: an origin, two unit axes in it and its normal.
@@ -244,10 +340,34 @@ TFitOutcome FitCircle(const MatrixXd& points, TCirclePlane plane) {
     TFitted fitted;
     fitted.type = TFeatureType::Circle;
     fitted.plane = plane;
-    fitted.point = origin + ball->centre(0) * u + ball->centre(1) * v;
+    fitted.reference = reference;
     fitted.direction = normal;
-    fitted.diameter = 2 * ball->radius;
     SetFormError(fitted, ball->residuals);
+    Eigen::Vector2d centre = ball->centre;
+    double radius = ball->radius;
+    fitted.form = PeakToValley(ball->residuals);
+    if (reference != TFitReference::LeastSquares) {
+        const bool bounding = reference != TFitReference::MinimumZone;
+        if (bounding && FeatureZone::LargestGap(inPlane, centre) > std::numbers::pi)
+            return {std::nullopt,
+                    QStringLiteral("The points cover less than half the circle: its %1 circle "
+                                   "is not defined. Pick points all around it, or fit the least-"
+                                   "squares circle.")
+                        .arg(FitReferenceTitle(reference).toLower())};
+        const auto zone =
+            reference == TFitReference::MinimumZone ? FeatureZone::TCircleZone::MinimumZone
+            : reference == TFitReference::Inscribed ? FeatureZone::TCircleZone::Inscribed
+                                                    : FeatureZone::TCircleZone::Circumscribed;
+        const auto circle = FeatureZone::FitCircle(inPlane, {centre, radius}, zone);
+        if (!circle)
+            return {std::nullopt, NoZone(TFeatureType::Circle, reference)};
+        centre = circle->centre;
+        radius = circle->radius;
+        const VectorXd distances = (inPlane.rowwise() - centre.transpose()).rowwise().norm();
+        fitted.form = PeakToValley(distances);
+    }
+    fitted.point = origin + centre(0) * u + centre(1) * v;
+    fitted.diameter = 2 * radius;
     return {fitted, {}};
 }
 
@@ -262,6 +382,8 @@ int MinimumPoints(TFeatureType type) {
         return 3;
     case TFeatureType::Sphere:
         return 4;
+    case TFeatureType::Point:
+        return 1;
     }
     return 4;
 }
@@ -276,6 +398,8 @@ QString FeatureTypeName(TFeatureType type) {
         return QStringLiteral("Plane");
     case TFeatureType::Sphere:
         return QStringLiteral("Sphere");
+    case TFeatureType::Point:
+        return QStringLiteral("Point");
     }
     return {};
 }
@@ -294,10 +418,54 @@ QString CirclePlaneName(TCirclePlane plane) {
     return {};
 }
 
+QString FitReferenceName(TFitReference reference) {
+    switch (reference) {
+    case TFitReference::LeastSquares:
+        return QStringLiteral("LS");
+    case TFitReference::MinimumZone:
+        return QStringLiteral("MZ");
+    case TFitReference::Inscribed:
+        return QStringLiteral("MI");
+    case TFitReference::Circumscribed:
+        return QStringLiteral("MC");
+    }
+    return {};
+}
+
+QString FitReferenceTitle(TFitReference reference) {
+    switch (reference) {
+    case TFitReference::LeastSquares:
+        return QStringLiteral("Least squares");
+    case TFitReference::MinimumZone:
+        return QStringLiteral("Minimum zone");
+    case TFitReference::Inscribed:
+        return QStringLiteral("Maximum inscribed");
+    case TFitReference::Circumscribed:
+        return QStringLiteral("Minimum circumscribed");
+    }
+    return {};
+}
+
+bool ReferenceApplies(TFeatureType type, TFitReference reference) {
+    switch (reference) {
+    case TFitReference::LeastSquares:
+        return true;
+    case TFitReference::MinimumZone:
+        return type != TFeatureType::Sphere && type != TFeatureType::Point;
+    case TFitReference::Inscribed:
+    case TFitReference::Circumscribed:
+        break;
+    }
+    return type == TFeatureType::Circle;
+}
+
 TFitOutcome FitFeature(TFeatureType type, TCirclePlane plane,
-                       const std::vector<Eigen::Vector3d>& points) {
+                       const std::vector<Eigen::Vector3d>& points, TFitReference reference) {
     const int minimum = MinimumPoints(type);
     const QString name = FeatureTypeName(type).toLower();
+    if (!ReferenceApplies(type, reference))
+        return {std::nullopt, QStringLiteral("A %1 has no %2 fit. Choose least squares.")
+                                  .arg(name, FitReferenceTitle(reference).toLower())};
     if (int(points.size()) < minimum)
         return {std::nullopt,
                 QStringLiteral("A %1 needs at least %2 points; %3 %4 selected.")
@@ -316,13 +484,54 @@ TFitOutcome FitFeature(TFeatureType type, TCirclePlane plane,
                                   .arg(minimum)};
     switch (type) {
     case TFeatureType::Line:
-        return FitLine(matrix);
+        return FitLine(matrix, reference);
     case TFeatureType::Circle:
-        return FitCircle(matrix, plane);
+        return FitCircle(matrix, plane, reference);
     case TFeatureType::Plane:
-        return FitPlane(matrix);
+        return FitPlane(matrix, reference);
     case TFeatureType::Sphere:
         return FitSphere(matrix);
+    case TFeatureType::Point:
+        return FitPoint(matrix);
     }
     return {};
+}
+
+std::vector<double> FeatureDeviations(const TFitted& fitted,
+                                      const std::vector<Eigen::Vector3d>& points) {
+    std::vector<double> deviations;
+    deviations.reserve(points.size());
+    for (const Vector3d& p : points) {
+        const Vector3d offset = p - fitted.point;
+        switch (fitted.type) {
+        case TFeatureType::Line:
+            deviations.push_back(offset.cross(fitted.direction).norm());
+            break;
+        case TFeatureType::Plane:
+            deviations.push_back(offset.dot(fitted.direction));
+            break;
+        case TFeatureType::Circle: {
+            const Vector3d inPlane = offset - fitted.direction * offset.dot(fitted.direction);
+            deviations.push_back(inPlane.norm() - fitted.diameter / 2);
+            break;
+        }
+        case TFeatureType::Sphere:
+            deviations.push_back(offset.norm() - fitted.diameter / 2);
+            break;
+        case TFeatureType::Point:
+            deviations.push_back(offset.norm());
+            break;
+        }
+    }
+    return deviations;
+}
+
+std::vector<size_t> OutlierIndices(const TFitted& fitted,
+                                   const std::vector<Eigen::Vector3d>& points, double k) {
+    std::vector<size_t> outliers;
+    const std::vector<double> deviations = FeatureDeviations(fitted, points);
+    for (size_t i = 0; i < deviations.size(); ++i)
+        if (std::abs(deviations[i]) > k * fitted.rms)
+            outliers.push_back(i);
+    return outliers;
 }

@@ -9,20 +9,30 @@
 #include <optional>
 #include <vector>
 
-enum class TFeatureType { Line, Circle, Plane, Sphere };
+// A point is a feature too: the mean of repeated points, or what a
+// construction gives (an intersection, a midpoint).
+enum class TFeatureType { Line, Circle, Plane, Sphere, Point };
 
 // Where a circle is fitted: in the plane of its points (in space), or in the
 // plane of one of the plan views, its points seen as that view shows them.
 enum class TCirclePlane { Points, XY, XZ, YZ };
 
+// The reference feature the form error is measured from, and that the
+// feature's parameters describe: least squares; minimum zone (the narrowest
+// pair of parallel lines or planes, or concentric circles, holding the
+// points); and for circles the largest circle inside the points and the
+// smallest around them.
+enum class TFitReference { LeastSquares, MinimumZone, Inscribed, Circumscribed };
+
 struct TFitted {
     TFeatureType type = TFeatureType::Line;
     TCirclePlane plane = TCirclePlane::Points; // circles only
     // Circle, sphere: the centre. Line: the middle of the stretch its points
-    // cover. Plane: the centroid of its points (which lies on it).
+    // cover. Plane: the centroid of its points (which lies on it). Point: itself.
     Eigen::Vector3d point = Eigen::Vector3d::Zero();
     // Line: its direction; plane: its normal; circle: the normal of its plane.
-    // A unit vector whose largest component is positive; zero for a sphere.
+    // A unit vector whose largest component is positive; zero for a sphere
+    // and a point.
     Eigen::Vector3d direction = Eigen::Vector3d::Zero();
     double diameter = 0; // circle, sphere
     double length = 0;   // line: the stretch its points cover
@@ -30,7 +40,12 @@ struct TFitted {
     // line, from a plane, from a sphere's surface, radial in a circle's plane).
     double rms = 0;
     double maxDeviation = 0; // the largest deviation, unsigned
-    int count = 0;           // points used
+    TFitReference reference = TFitReference::LeastSquares;
+    // Straightness, flatness, roundness or sphericity: the peak-to-valley of
+    // the signed deviations from the reference feature (a line's in the plane
+    // its points span, a circle's radial in its plane), in millimetres.
+    double form = 0;
+    int count = 0; // points used
 };
 
 struct TFitOutcome {
@@ -43,11 +58,32 @@ struct TFitOutcome {
 inline constexpr double FitTolerance = 0.0005;
 
 int MinimumPoints(TFeatureType type);
-QString FeatureTypeName(TFeatureType type);  // "Line", "Circle", "Plane", "Sphere"
+QString FeatureTypeName(TFeatureType type);  // "Line", "Circle", "Plane", "Sphere", "Point"
 QString CirclePlaneName(TCirclePlane plane); // "3D", "X-Y", "X-Z", "Y-Z"
+// "LS", "MZ", "MI", "MC": the short names the tables and files use.
+QString FitReferenceName(TFitReference reference);
+// "Least squares", "Minimum zone", "Maximum inscribed", "Minimum circumscribed".
+QString FitReferenceTitle(TFitReference reference);
+// Whether a feature of `type` can be fitted to `reference`: least squares
+// for all, minimum zone for lines, planes and circles, the inscribed and
+// circumscribed circles for circles.
+bool ReferenceApplies(TFeatureType type, TFitReference reference);
 
 // Fits one feature; `plane` matters for circles only. Too few points, points
 // that coincide, or points that cannot define the feature (collinear for a
 // circle or plane, coplanar for a sphere) give a problem and no feature.
+// `reference` chooses the feature the form is measured from (see above); the
+// RMS is that of the least-squares feature whatever the reference.
 TFitOutcome FitFeature(TFeatureType type, TCirclePlane plane,
-                       const std::vector<Eigen::Vector3d>& points);
+                       const std::vector<Eigen::Vector3d>& points,
+                       TFitReference reference = TFitReference::LeastSquares);
+
+// The deviation of each point from a fitted feature, as its form error counts
+// them: signed across a plane, radial in a circle's plane, from a sphere's
+// surface, unsigned across a line, from a point.
+std::vector<double> FeatureDeviations(const TFitted& fitted,
+                                      const std::vector<Eigen::Vector3d>& points);
+// The indices of the points whose deviation from the feature exceeds k times
+// the fit's RMS deviation (its standard deviation about the feature).
+std::vector<size_t> OutlierIndices(const TFitted& fitted,
+                                   const std::vector<Eigen::Vector3d>& points, double k);

@@ -1,5 +1,7 @@
 #include "microstage/features/FeatureRelations.h"
 
+#include "microstage/features/FeatureConstruction.h"
+
 #include "GlobalProcedures/NumberText.h"
 #include "microstage/measure/Geometry.h"
 #include "microstage/measure/TTextTable.h"
@@ -73,6 +75,7 @@ Vector3d Foot(const Vector3d& point, const TFeature& feature) {
         return point - fit.direction * offset.dot(fit.direction);
     case TFeatureType::Circle:
     case TFeatureType::Sphere:
+    case TFeatureType::Point:
         break;
     }
     return fit.point;
@@ -88,10 +91,22 @@ float AcuteAngle(Vector3d a, Vector3d b) {
 
 } // namespace
 
-std::array<Vector3d, 2> DistanceEnds(const TRelationEnd& from, const TRelationEnd& to) {
-    if (!from.feature && to.feature)
+namespace {
+
+bool IsStraight(const TRelationEnd& end) {
+    return end.feature && (end.feature->fit.type == TFeatureType::Line ||
+                           end.feature->fit.type == TFeatureType::Plane);
+}
+
+} // namespace
+
+std::array<Vector3d, 2> DistanceEnds(const TRelationEnd& from, const TRelationEnd& to,
+                                     bool centreToCentre) {
+    // A point always gets its perpendicular; a centre unless the operator asks otherwise.
+    const bool square = !centreToCentre || !from.feature || !to.feature;
+    if (square && !IsStraight(from) && IsStraight(to))
         return {from.point, Foot(from.point, *to.feature)};
-    if (from.feature && !to.feature)
+    if (square && IsStraight(from) && !IsStraight(to))
         return {Foot(to.point, *from.feature), to.point};
     return {from.point, to.point};
 }
@@ -99,13 +114,34 @@ std::array<Vector3d, 2> DistanceEnds(const TRelationEnd& from, const TRelationEn
 std::optional<std::array<float, 4>> FeatureAngles(const TFeature& first, const TFeature& second,
                                                   QString& problem) {
     const TFeatureType type = first.fit.type;
-    if (type != second.fit.type || (type != TFeatureType::Line && type != TFeatureType::Plane)) {
-        problem = QStringLiteral("An angle needs two lines or two planes; %1 and %2 are not.")
+    const auto straight = [](TFeatureType t) {
+        return t == TFeatureType::Line || t == TFeatureType::Plane;
+    };
+    if (!straight(type) || !straight(second.fit.type)) {
+        problem = QStringLiteral("An angle needs two lines, two planes or a line and a plane; %1 "
+                                 "and %2 are not.")
                       .arg(FeatureReference(first), FeatureReference(second));
         return std::nullopt;
     }
     const Vector3d& a = first.fit.direction;
     const Vector3d& b = second.fit.direction;
+    if (type != second.fit.type) {
+        // A line against a plane: the complement of its angle to the normal,
+        // in space and against the plane's trace in each view.
+        const auto complement = [](float angle) {
+            return angle == UndeterminedAngle ? angle : 90.0f - angle;
+        };
+        const auto flat = [](Vector3d v, int dropped) {
+            v(dropped) = 0;
+            return v;
+        };
+        const bool lineFirst = type == TFeatureType::Line;
+        return std::array<float, 4>{float(AngleLinePlane(lineFirst ? first.fit : second.fit,
+                                                         lineFirst ? second.fit : first.fit)),
+                                    complement(AcuteAngle(flat(a, 2), flat(b, 2))),
+                                    complement(AcuteAngle(flat(a, 1), flat(b, 1))),
+                                    complement(AcuteAngle(flat(a, 0), flat(b, 0)))};
+    }
     // A plane's trace in a view is square to its normal's projection there,
     // so the traces meet at the angle the projected normals make.
     const auto projected = [](Vector3d v, int dropped) {

@@ -2,10 +2,12 @@
 // Distances and angles between features, and between a point and a feature,
 // for the distance and angle tables.
 //
-// A distance runs between the features' points (a circle's or sphere's
-// centre, the middle of a line's stretch, a plane's centroid). From a point
-// to a circle or sphere it runs to the centre; to a line or plane it runs to
-// the foot of the perpendicular, so it is the point's distance from it.
+// From a point, or a circle's or sphere's centre, to a line or plane a
+// distance runs to the foot of the perpendicular, so it is the hole-to-edge
+// distance an inspector measures. Otherwise it runs between the features'
+// points (a circle's or sphere's centre, the middle of a line's stretch, a
+// plane's centroid); the operator can ask for that from a centre to a line
+// or plane too ("centre to centre").
 // An angle lies between two lines or two planes (their normals): the acute
 // angle in space and between their traces in each plan view.
 
@@ -37,7 +39,8 @@ std::optional<TRelationEnd> ResolveEnd(const QString& reference, const TFeatureL
 
 // The first and second point of the distance between two ends (second minus
 // first gives the deltas of the distance table).
-std::array<Eigen::Vector3d, 2> DistanceEnds(const TRelationEnd& from, const TRelationEnd& to);
+std::array<Eigen::Vector3d, 2> DistanceEnds(const TRelationEnd& from, const TRelationEnd& to,
+                                            bool centreToCentre = false);
 
 // Theta3D, thetaXY, thetaXZ, thetaYZ in degrees between two lines or two
 // planes; UndeterminedAngle in a view where one of them is seen end-on.

@@ -1,23 +1,26 @@
 #include "microstage/features/FeatureTable.h"
 
 #include "GlobalProcedures/NumberText.h"
+#include "microstage/features/FeatureConstruction.h"
 
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <tuple>
 #include <vector>
 
 namespace {
 
-constexpr std::array<TFeatureType, 4> Types = {TFeatureType::Line, TFeatureType::Circle,
-                                               TFeatureType::Plane, TFeatureType::Sphere};
+constexpr std::array<TFeatureType, 5> Types = {TFeatureType::Line, TFeatureType::Circle,
+                                               TFeatureType::Plane, TFeatureType::Sphere,
+                                               TFeatureType::Point};
 constexpr std::array<TCirclePlane, 4> Planes = {TCirclePlane::Points, TCirclePlane::XY,
                                                 TCirclePlane::XZ, TCirclePlane::YZ};
 
 QChar TypeLetter(TFeatureType type) {
-    return type == TFeatureType::Sphere ? u'S' : FeatureTypeName(type).at(0);
+    return type == TFeatureType::Point ? u'T' : FeatureTypeName(type).at(0);
 }
 
 QString Millimetres(double value) {
@@ -56,22 +59,60 @@ bool ParseTypeText(const QString& text, TFeatureType& type, TCirclePlane& plane)
     return false;
 }
 
+// The shortest text that reads back as the same double.
+QString FullText(double value) {
+    std::array<char, 32> buffer{};
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return QString::fromLatin1(buffer.data(), written.ptr - buffer.data());
+}
+
+QString Micrometres(double millimetres) {
+    return QString::number(millimetres * 1000, 'f', 1);
+}
+
+constexpr std::array<TFitReference, 4> References = {
+    TFitReference::LeastSquares, TFitReference::MinimumZone, TFitReference::Inscribed,
+    TFitReference::Circumscribed};
+
+// The form, fit and made-from cells, which rows written before them do not
+// have.
+bool ReadFormCells(const QStringList& cells, TFeature& feature) {
+    if (cells.size() < FeatureCol::Count)
+        return cells.size() == FeatureCol::EarlierCount;
+    TFitted& fit = feature.fit;
+    feature.madeFrom = cells[FeatureCol::MadeFrom];
+    if (!feature.madeFrom.isEmpty() && !ParseConstruction(feature.madeFrom))
+        return false;
+    const auto form = NumberText::parse(cells[FeatureCol::Form]);
+    if (!form || !std::isfinite(*form) || *form < 0)
+        return false;
+    fit.form = *form / 1000;
+    for (const TFitReference reference : References) {
+        if (cells[FeatureCol::Fit] == FitReferenceName(reference)) {
+            fit.reference = reference;
+            return ReferenceApplies(fit.type, reference);
+        }
+    }
+    return false;
+}
+
 bool HasDiameter(TFeatureType type) {
     return type == TFeatureType::Circle || type == TFeatureType::Sphere;
 }
 
 bool HasDirection(TFeatureType type) {
-    return type != TFeatureType::Sphere;
+    return type != TFeatureType::Sphere && type != TFeatureType::Point;
 }
 
 } // namespace
 
 QStringList FeatureHeaders() {
-    return {QStringLiteral("Feature"),  QStringLiteral("Type"),   QStringLiteral("Points"),
-            QStringLiteral("X"),        QStringLiteral("Y"),      QStringLiteral("Z"),
-            QStringLiteral("I"),        QStringLiteral("J"),      QStringLiteral("K"),
-            QStringLiteral("Diameter"), QStringLiteral("Length"), QStringLiteral("RMS"),
-            QStringLiteral("Max"),      QStringLiteral("N")};
+    return {QStringLiteral("Feature"),  QStringLiteral("Type"),     QStringLiteral("Points"),
+            QStringLiteral("X"),        QStringLiteral("Y"),        QStringLiteral("Z"),
+            QStringLiteral("I"),        QStringLiteral("J"),        QStringLiteral("K"),
+            QStringLiteral("Diameter"), QStringLiteral("Length"),   QStringLiteral("RMS"),
+            QStringLiteral("Max"),      QStringLiteral("N"),        QStringLiteral("Form"),
+            QStringLiteral("Fit"),      QStringLiteral("Made from")};
 }
 
 QString FeatureReference(const TFeature& feature) {
@@ -85,25 +126,43 @@ std::optional<TFeatureType> ReferenceType(const QString& reference) {
     return std::nullopt;
 }
 
-QStringList FeatureCells(const TFeature& feature) {
+namespace {
+
+// The cells of a feature with its numbers written by `length` (millimetres),
+// `cosine` (direction cosines) and `micrometres` (the form, given in mm).
+QStringList Cells(const TFeature& feature, QString (*length)(double), QString (*cosine)(double),
+                  QString (*micrometres)(double)) {
     const TFitted& fit = feature.fit;
     QStringList cells(FeatureCol::Count);
     cells[FeatureCol::Feature] = FeatureReference(feature);
     cells[FeatureCol::Type] = TypeText(fit);
     cells[FeatureCol::Points] = feature.points;
     for (int axis = 0; axis < 3; ++axis) {
-        cells[FeatureCol::X + axis] = Millimetres(fit.point(axis));
+        cells[FeatureCol::X + axis] = length(fit.point(axis));
         if (HasDirection(fit.type))
-            cells[FeatureCol::I + axis] = Cosine(fit.direction(axis));
+            cells[FeatureCol::I + axis] = cosine(fit.direction(axis));
     }
     if (HasDiameter(fit.type))
-        cells[FeatureCol::Diameter] = Millimetres(fit.diameter);
+        cells[FeatureCol::Diameter] = length(fit.diameter);
     if (fit.type == TFeatureType::Line)
-        cells[FeatureCol::Length] = Millimetres(fit.length);
-    cells[FeatureCol::Rms] = Millimetres(fit.rms);
-    cells[FeatureCol::Max] = Millimetres(fit.maxDeviation);
+        cells[FeatureCol::Length] = length(fit.length);
+    cells[FeatureCol::Rms] = length(fit.rms);
+    cells[FeatureCol::Max] = length(fit.maxDeviation);
     cells[FeatureCol::N] = QString::number(fit.count);
+    cells[FeatureCol::Form] = micrometres(fit.form);
+    cells[FeatureCol::Fit] = FitReferenceName(fit.reference);
+    cells[FeatureCol::MadeFrom] = feature.madeFrom;
     return cells;
+}
+
+} // namespace
+
+QStringList FeatureCells(const TFeature& feature) {
+    return Cells(feature, Millimetres, Cosine, Micrometres);
+}
+
+QStringList FeatureFileCells(const TFeature& feature) {
+    return Cells(feature, FullText, FullText, [](double mm) { return FullText(mm * 1000); });
 }
 
 std::optional<TFeature> FeatureFromCells(const QStringList& cells, QString* reason) {
@@ -112,9 +171,9 @@ std::optional<TFeature> FeatureFromCells(const QStringList& cells, QString* reas
             *reason = why;
         return std::nullopt;
     };
-    if (cells.size() < FeatureCol::Count)
-        return refuse(QStringLiteral("a feature row has %1 cells, this one %2")
-                          .arg(int(FeatureCol::Count))
+    if (cells.size() < FeatureCol::EarlierCount)
+        return refuse(QStringLiteral("a feature row has at least %1 cells, this one %2")
+                          .arg(int(FeatureCol::EarlierCount))
                           .arg(cells.size()));
     TFeature feature;
     TFitted& fit = feature.fit;
@@ -169,8 +228,12 @@ std::optional<TFeature> FeatureFromCells(const QStringList& cells, QString* reas
                           .arg(MaxListedPoints));
     if (HasDirection(fit.type) && fit.direction.norm() < 0.5)
         return refuse(QStringLiteral("the direction I, J, K is not a unit vector"));
-    if (HasDirection(fit.type))
+    // A direction written in full is a unit vector already; normalising it
+    // again could change its last bit.
+    if (HasDirection(fit.type) && std::abs(fit.direction.norm() - 1) > 1e-12)
         fit.direction.normalize();
+    if (!ReadFormCells(cells, feature))
+        return refuse(QStringLiteral("the form, fit or \"made from\" cells are not readable"));
     return feature;
 }
 
@@ -246,11 +309,23 @@ const TFeature* TFeatureList::FindReference(const QString& reference) const {
     return feature && ReferenceType(wanted) == feature->fit.type ? feature : nullptr;
 }
 
-const TFeature& TFeatureList::Add(const TFitted& fitted, const QString& points) {
-    TFeature feature{++lastNumber_, points, fitted};
-    // Keep what the texts hold, as the tables do.
-    features_.push_back(FeatureFromCells(FeatureCells(feature)).value_or(feature));
+const TFeature& TFeatureList::Add(const TFitted& fitted, const QString& points,
+                                  const QString& madeFrom) {
+    TFeature feature{++lastNumber_, points, fitted, madeFrom};
+    // Keep what the files hold, so a feature is the same after a save and a load.
+    features_.push_back(FeatureFromCells(FeatureFileCells(feature)).value_or(feature));
     return features_.back();
+}
+
+bool TFeatureList::Update(int number, const TFitted& fitted, const std::optional<QString>& points) {
+    const auto found = std::find_if(features_.begin(), features_.end(),
+                                    [number](const TFeature& f) { return f.number == number; });
+    if (found == features_.end())
+        return false;
+    found->fit = fitted;
+    if (points)
+        found->points = *points;
+    return true;
 }
 
 bool TFeatureList::Remove(int number) {

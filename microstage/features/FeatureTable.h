@@ -16,18 +16,24 @@ struct TFeature {
     int number = 0;
     QString points; // the point numbers used, as FormatPointList writes them
     TFitted fit;
+    // A constructed feature: what it is made from ("Intersection L1 L2");
+    // empty for a feature fitted to points.
+    QString madeFrom;
 };
 
 // Columns of the feature table, its file lines and its project section.
 namespace FeatureCol {
 inline constexpr int Feature = 0, Type = 1, Points = 2, X = 3, Y = 4, Z = 5, I = 6, J = 7, K = 8,
-                     Diameter = 9, Length = 10, Rms = 11, Max = 12, N = 13, Count = 14;
-}
+                     Diameter = 9, Length = 10, Rms = 11, Max = 12, N = 13, Form = 14, Fit = 15,
+                     MadeFrom = 16, Count = 17;
+// Rows written before the form, fit and made-from columns end after N.
+inline constexpr int EarlierCount = Form;
+} // namespace FeatureCol
 
 QStringList FeatureHeaders();
 
-// "L", "C", "P" or "S" followed by the number: how the distance and angle
-// tables name a feature.
+// "L", "C", "P", "S" or "T" (a point: "P" is the plane's) followed by the
+// number: how the distance and angle tables name a feature.
 QString FeatureReference(const TFeature& feature);
 // The type named by a reference's letter, or nothing.
 std::optional<TFeatureType> ReferenceType(const QString& reference);
@@ -35,8 +41,14 @@ std::optional<TFeatureType> ReferenceType(const QString& reference);
 // The cells of one feature row: reference, type ("Circle X-Y" for a circle
 // fitted in a view's plane), points, point X Y Z, direction I J K (six
 // decimals), diameter (circles and spheres) or length (lines), form error RMS
-// and largest deviation, number of points. Millimetres with three decimals.
+// and largest deviation, number of points, form (peak-to-valley, micrometres
+// with one decimal), the fit's reference ("LS", "MZ", "MI", "MC") and what
+// a constructed feature is made from.
+// Millimetres with three decimals.
 QStringList FeatureCells(const TFeature& feature);
+// The same cells with every number written in full: the shortest text that
+// reads back as the same double, for the files.
+QStringList FeatureFileCells(const TFeature& feature);
 // The feature of a row's cells, or nothing when they do not describe one;
 // then `reason` (when given) says why in the operator's words. A value that
 // is not finite or beyond what a stage can measure describes none: it would
@@ -69,8 +81,12 @@ public:
     // The feature a reference such as "C1" names; its letter must match.
     const TFeature* FindReference(const QString& reference) const;
 
-    // Adds the feature under the next number, as its texts hold it; returns it.
-    const TFeature& Add(const TFitted& fitted, const QString& points);
+    // Adds the feature under the next number, as its file texts hold it
+    // (which is the feature itself); returns it.
+    const TFeature& Add(const TFitted& fitted, const QString& points, const QString& madeFrom = {});
+    // Gives feature `number` a new fit (a refit, a construction evaluated
+    // again), its points or sources unchanged unless given.
+    bool Update(int number, const TFitted& fitted, const std::optional<QString>& points = {});
     bool Remove(int number);
     void Clear();
     // Replaces every feature; the next number follows the highest one.

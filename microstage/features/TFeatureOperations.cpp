@@ -9,6 +9,7 @@
 #include "platform/Prompts.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <vector>
 
 TFeatureOperations::TFeatureOperations(const TFeatureTables& tables, IFeatureDrawing& drawing,
@@ -29,7 +30,8 @@ void TFeatureOperations::Show() {
     }
 }
 
-int TFeatureOperations::Fit(TFeatureType type, TCirclePlane plane, const QString& points) {
+int TFeatureOperations::Fit(TFeatureType type, TCirclePlane plane, const QString& points,
+                            TFitReference reference) {
     const auto numbers = ParsePointList(points);
     if (!numbers) {
         prompts_.showMessage(QStringLiteral("\"%1\" is not a list of point numbers. Write them "
@@ -43,27 +45,10 @@ int TFeatureOperations::Fit(TFeatureType type, TCirclePlane plane, const QString
                                  .arg(TFeatureList::Capacity));
         return -1;
     }
-    // Point number to row, once for all the listed points.
-    const TTextTable& data = *tables_.data;
-    QHash<QString, int> rows;
-    for (int row = data.RowCount() - 1; row >= 1; --row)
-        if (data.RowInUse(row))
-            rows.insert(data.Cell(0, row).trimmed(), row);
-    std::vector<Eigen::Vector3d> coordinates;
-    coordinates.reserve(size_t(numbers->size()));
-    for (const int number : *numbers) {
-        const int row = rows.value(QString::number(number), -1);
-        const auto point = row > 0 ? RowPoint(data, row) : std::nullopt;
-        if (!point) {
-            prompts_.showMessage(
-                row > 0
-                    ? QStringLiteral("Point %1 has a coordinate that is not a number.").arg(number)
-                    : QStringLiteral("Point %1 is not in the coordinate table.").arg(number));
-            return -1;
-        }
-        coordinates.push_back(*point);
-    }
-    const TFitOutcome outcome = FitFeature(type, plane, coordinates);
+    const auto coordinates = PointsOf(*numbers);
+    if (!coordinates)
+        return -1;
+    const TFitOutcome outcome = FitFeature(type, plane, *coordinates, reference);
     if (!outcome.fitted) {
         prompts_.showMessage(outcome.problem);
         return -1;
@@ -73,12 +58,156 @@ int TFeatureOperations::Fit(TFeatureType type, TCirclePlane plane, const QString
     return int(list_.Features().size());
 }
 
+std::optional<std::vector<Eigen::Vector3d>>
+TFeatureOperations::PointsOf(const QList<int>& numbers) {
+    // Point number to row, once for all the listed points.
+    const TTextTable& data = *tables_.data;
+    QHash<QString, int> rows;
+    for (int row = data.RowCount() - 1; row >= 1; --row)
+        if (data.RowInUse(row))
+            rows.insert(data.Cell(0, row).trimmed(), row);
+    std::vector<Eigen::Vector3d> coordinates;
+    coordinates.reserve(size_t(numbers.size()));
+    for (const int number : numbers) {
+        const int row = rows.value(QString::number(number), -1);
+        const auto point = row > 0 ? RowPoint(data, row) : std::nullopt;
+        if (!point) {
+            prompts_.showMessage(
+                row > 0
+                    ? QStringLiteral("Point %1 has a coordinate that is not a number.").arg(number)
+                    : QStringLiteral("Point %1 is not in the coordinate table.").arg(number));
+            return std::nullopt;
+        }
+        coordinates.push_back(*point);
+    }
+    return coordinates;
+}
+
+int TFeatureOperations::Construct(TConstructionKind kind, const QString& sources) {
+    TConstruction construction{
+        kind, sources.split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts)};
+    for (QString& source : construction.sources)
+        if (const TFeature* feature = list_.FindReference(source))
+            source = FeatureReference(*feature);
+    if (list_.IsFull()) {
+        prompts_.showMessage(QStringLiteral("The feature table is full (%1 features). Delete a "
+                                            "feature before constructing another.")
+                                 .arg(TFeatureList::Capacity));
+        return -1;
+    }
+    const TFitOutcome outcome = ::Construct(construction, list_);
+    if (!outcome.fitted) {
+        prompts_.showMessage(outcome.problem);
+        return -1;
+    }
+    drawing_.Draw(list_.Add(*outcome.fitted, QString(), ConstructionText(construction)));
+    Show();
+    return int(list_.Features().size());
+}
+
+QStringList TFeatureOperations::Recompute() {
+    QStringList problems;
+    for (const TFeature& feature : list_.Features()) {
+        if (feature.madeFrom.isEmpty())
+            continue;
+        const auto construction = ParseConstruction(feature.madeFrom);
+        const TFitOutcome outcome =
+            construction ? ::Construct(*construction, list_) : TFitOutcome{};
+        if (!outcome.fitted) {
+            problems.append(
+                QStringLiteral("%1: %2").arg(FeatureReference(feature), outcome.problem));
+            continue;
+        }
+        if (outcome.fitted->type != feature.fit.type) {
+            problems.append(QStringLiteral("%1: its sources now make a %2.")
+                                .arg(FeatureReference(feature),
+                                     FeatureTypeName(outcome.fitted->type).toLower()));
+            continue;
+        }
+        const int number = feature.number;
+        list_.Update(number, *outcome.fitted);
+        drawing_.Erase(number);
+        drawing_.Draw(*list_.Find(number));
+    }
+    return problems;
+}
+
+void TFeatureOperations::RecomputeAndReport() {
+    const QStringList problems = Recompute();
+    if (!problems.isEmpty())
+        prompts_.showMessage(QStringLiteral("These constructed features keep their last values: "
+                                            "%1 Check their sources.")
+                                 .arg(problems.join(u' ')));
+}
+
+std::optional<std::vector<Eigen::Vector3d>> TFeatureOperations::PointsOfRow(int row) {
+    if (row < 1 || row > int(list_.Features().size()))
+        return std::nullopt;
+    const TFeature& feature = list_.Features()[size_t(row - 1)];
+    const auto numbers = ParsePointList(feature.points);
+    if (!numbers || numbers->isEmpty())
+        return std::nullopt;
+    return PointsOf(*numbers);
+}
+
+QList<int> TFeatureOperations::Outliers(int row, double k) {
+    const auto points = PointsOfRow(row);
+    if (!points)
+        return {};
+    const TFeature& feature = list_.Features()[size_t(row - 1)];
+    const QList<int> numbers = ParsePointList(feature.points).value_or(QList<int>{});
+    QList<int> outliers;
+    for (const size_t index : OutlierIndices(feature.fit, *points, k))
+        outliers.append(numbers.at(qsizetype(index)));
+    return outliers;
+}
+
+int TFeatureOperations::RefitWithoutOutliers(int row, double k) {
+    if (row < 1 || row > int(list_.Features().size())) {
+        prompts_.showMessage(QStringLiteral("Select the feature to refit in the feature table."));
+        return -1;
+    }
+    const TFeature feature = list_.Features()[size_t(row - 1)];
+    if (!feature.madeFrom.isEmpty()) {
+        prompts_.showMessage(QStringLiteral("%1 is constructed from other features: refit those.")
+                                 .arg(FeatureReference(feature)));
+        return -1;
+    }
+    const QList<int> outliers = Outliers(row, k);
+    if (outliers.isEmpty()) {
+        prompts_.showMessage(QStringLiteral("%1 has no point beyond %2 times its standard "
+                                            "deviation: nothing to leave out.")
+                                 .arg(FeatureReference(feature))
+                                 .arg(k));
+        return -1;
+    }
+    QList<int> kept = ParsePointList(feature.points).value_or(QList<int>{});
+    for (const int outlier : outliers)
+        kept.removeAll(outlier);
+    const auto points = PointsOf(kept);
+    if (!points)
+        return -1;
+    const TFitOutcome outcome =
+        FitFeature(feature.fit.type, feature.fit.plane, *points, feature.fit.reference);
+    if (!outcome.fitted) {
+        prompts_.showMessage(outcome.problem);
+        return -1;
+    }
+    list_.Update(feature.number, *outcome.fitted, FormatPointList(kept));
+    drawing_.Erase(feature.number);
+    drawing_.Draw(*list_.Find(feature.number));
+    RecomputeAndReport();
+    Show();
+    return row;
+}
+
 bool TFeatureOperations::DeleteRow(int row) {
     if (row < 1 || row > int(list_.Features().size()))
         return false;
     const int number = list_.Features()[size_t(row - 1)].number;
     list_.Remove(number);
     drawing_.Erase(number);
+    RecomputeAndReport();
     Show();
     return true;
 }
@@ -109,7 +238,8 @@ int TFeatureOperations::WriteResultRow(TTextTable& table, const QStringList& cel
     return row;
 }
 
-int TFeatureOperations::TabulateDistance(const QString& from, const QString& to) {
+int TFeatureOperations::TabulateDistance(const QString& from, const QString& to,
+                                         bool centreToCentre) {
     QString problem;
     const auto first = ResolveEnd(from, list_, *tables_.data, problem);
     const auto second = first ? ResolveEnd(to, list_, *tables_.data, problem) : std::nullopt;
@@ -117,7 +247,7 @@ int TFeatureOperations::TabulateDistance(const QString& from, const QString& to)
         prompts_.showMessage(problem);
         return -1;
     }
-    const auto ends = DistanceEnds(*first, *second);
+    const auto ends = DistanceEnds(*first, *second, centreToCentre);
     // Single precision, as the distance table keeps its values.
     const Eigen::Vector3f delta = (ends[1] - ends[0]).cast<float>();
     const float distance = delta.norm();

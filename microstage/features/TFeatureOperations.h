@@ -5,6 +5,7 @@
 // feature table file. Messages go through platform::IPrompts; the drawings in
 // the views through IFeatureDrawing, so tests drive it without a window.
 
+#include "microstage/features/FeatureConstruction.h"
 #include "microstage/features/FeatureFile.h"
 #include "microstage/features/FeatureFit.h"
 #include "microstage/features/FeatureTable.h"
@@ -41,17 +42,35 @@ public:
     const TFeatureList& List() const { return list_; }
 
     // Fits a feature to the coordinate rows whose point numbers `points`
-    // lists; its row in the feature table, or -1 after a message.
-    int Fit(TFeatureType type, TCirclePlane plane, const QString& points);
+    // lists, to `reference`; its row in the feature table, or -1 after a
+    // message.
+    int Fit(TFeatureType type, TCirclePlane plane, const QString& points,
+            TFitReference reference = TFitReference::LeastSquares);
     // Deletes the feature shown in `row` of the feature table, with its drawing.
     bool DeleteRow(int row);
+
+    // A feature constructed from others (references separated by blanks);
+    // its row, or -1 after a message.
+    int Construct(TConstructionKind kind, const QString& sources);
+    // Evaluates every constructed feature again from its sources, in table
+    // order, so one built on another follows it; what could not be, as
+    // "T3: <why>" (those keep their last values).
+    QStringList Recompute();
+
+    // The point numbers of the feature in `row` whose deviation exceeds k
+    // times its standard deviation; none for a constructed feature.
+    QList<int> Outliers(int row, double k);
+    // Fits the feature in `row` again without its outliers, under the same
+    // number (the points stay in the coordinate table); the row, or -1 after
+    // a message.
+    int RefitWithoutOutliers(int row, double k);
     // Every feature and drawing gone (a new, cleared or loaded project).
     void Clear();
 
     // The distance or angle between two references ("C1", "L2", or a point
     // number for a distance) into the first free row of its table; that row,
-    // or -1 after a message.
-    int TabulateDistance(const QString& from, const QString& to);
+    // or -1 after a message. `centreToCentre`: see DistanceEnds.
+    int TabulateDistance(const QString& from, const QString& to, bool centreToCentre = false);
     int TabulateAngle(const QString& from, const QString& to);
 
     // The lines the project file carries after "[End]".
@@ -65,6 +84,9 @@ public:
 private:
     void Show();
     void Replace(const std::vector<TFeature>& features);
+    std::optional<std::vector<Eigen::Vector3d>> PointsOf(const QList<int>& numbers);
+    std::optional<std::vector<Eigen::Vector3d>> PointsOfRow(int row);
+    void RecomputeAndReport();
     void ReportRead(const FeatureFile::TRead& read, const QString& where);
     int WriteResultRow(TTextTable& table, const QStringList& cells, const QString& what);
 

@@ -4,6 +4,7 @@
 
 #include "GlobalProcedures/NumberText.h"
 #include "microstage/features/FeatureFile.h"
+#include "microstage/features/FeatureReport.h"
 #include "microstage/features/TFeatureOperations.h"
 #include "microstage/files/ProjectFile.h"
 #include "microstage/files/TextFileCodec.h"
@@ -11,7 +12,10 @@
 #include "microstage/measure/TableRules.h"
 #include "testing/TScriptedPrompts.h"
 
+#include <Eigen/Geometry>
 #include <QTest>
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -65,10 +69,13 @@ private Q_SLOTS:
     void pointLists_data();
     void pointLists();
     void rowsRoundTrip();
+    void fullPrecisionRoundTrip();
+    void earlierRowsStillRead();
     void badRowsAreRefused_data();
     void badRowsAreRefused();
 
     void fitListedPoints();
+    void reportRows();
     void fitProblemsLeaveNoRow_data();
     void fitProblemsLeaveNoRow();
     void deleteKeepsNumbers();
@@ -154,11 +161,13 @@ void TestFeatureFiles::rowsRoundTrip() {
     circle.count = 8;
     TFeatureList list;
     const TFeature& added = list.Add(circle, QStringLiteral("1-8"));
-    QCOMPARE(FeatureCells(added),
-             QStringList({"C1", "Circle X-Z", "1-8", "1.235", "0.000", "1000.500", "0.000000",
-                          "1.000000", "0.000000", "5.000", "", "0.000", "0.002", "8"}));
-    // Kept as the texts hold it, so a saved and loaded feature is the same.
-    QCOMPARE(added.fit.diameter, 5.0);
+    QCOMPARE(
+        FeatureCells(added),
+        QStringList({"C1", "Circle X-Z", "1-8", "1.235", "0.000", "1000.500", "0.000000",
+                     "1.000000", "0.000000", "5.000", "", "0.000", "0.002", "8", "0.0", "LS", ""}));
+    // Kept in full: the files hold every bit of it.
+    QCOMPARE(added.fit.diameter, 5.0004);
+    QCOMPARE(added.fit.point, circle.point);
     const auto back = FeatureFromCells(FeatureCells(added));
     QVERIFY(back);
     QCOMPARE(FeatureCells(*back), FeatureCells(added));
@@ -177,6 +186,95 @@ void TestFeatureFiles::rowsRoundTrip() {
     QCOMPARE(list.FindReference(QStringLiteral("L3")), nullptr);
 }
 
+namespace {
+
+// The bits of every number of a feature, so a comparison is exact.
+QByteArray Bits(const TFeature& feature) {
+    const TFitted& f = feature.fit;
+    QByteArray bits;
+    const auto add = [&](const double& value) {
+        bits.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        add(f.point(axis));
+        add(f.direction(axis));
+    }
+    for (const double* value : {&f.diameter, &f.length, &f.rms, &f.maxDeviation, &f.form})
+        add(*value);
+    return bits + feature.points.toUtf8() + feature.madeFrom.toUtf8() +
+           FitReferenceName(f.reference).toUtf8() + QByteArray::number(f.count);
+}
+
+} // namespace
+
+// Every value of a saved feature reads back bit for bit, so the angle between
+// two lines 0.00001 degrees apart is the same after a reload.
+void TestFeatureFiles::fullPrecisionRoundTrip() {
+    TFitted line;
+    line.type = TFeatureType::Line;
+    line.point = {1.0 / 3, -2.0 / 7, 1e4 / 3};
+    line.direction = Eigen::Vector3d(1, 1e-3, 0).normalized();
+    line.length = 10.0 / 3;
+    line.rms = 1e-7 / 3;
+    line.maxDeviation = 2e-7 / 3;
+    line.form = 0.1 / 3;
+    line.count = 5;
+    TFitted tilted = line;
+    const double angle = 1e-5 * std::numbers::pi / 180;
+    tilted.direction = Eigen::AngleAxisd(angle, Eigen::Vector3d::UnitZ()) * line.direction;
+    TFitted circle;
+    circle.type = TFeatureType::Circle;
+    circle.point = {-1e4 / 7, 0.1 + 0.2, -0.0};
+    circle.direction = Eigen::Vector3d(0.3, -0.5, 0.81).normalized();
+    circle.diameter = 5.0004 + 1e-13;
+    circle.reference = TFitReference::MinimumZone;
+    circle.form = 0.0012345678901234;
+    circle.count = 8;
+    TFitted point;
+    point.type = TFeatureType::Point;
+    point.point = (line.point + tilted.point) / 3;
+    point.count = 2;
+    TFeatureList list;
+    list.Add(line, "1-5");
+    list.Add(tilted, "6-10");
+    list.Add(circle, "1-8");
+    list.Add(point, QString(), "Midpoint L1 L2");
+    QCOMPARE(list.Features()[2].fit.diameter, circle.diameter); // kept in full in memory
+
+    const QStringList section = FeatureFile::SectionLines(list);
+    const FeatureFile::TRead read = FeatureFile::ParseSection(FileText(section));
+    QCOMPARE(read.badLineCount, 0);
+    QCOMPARE(read.features.size(), list.Features().size());
+    for (size_t i = 0; i < read.features.size(); ++i)
+        QCOMPARE(Bits(read.features[i]), Bits(list.Features()[i]));
+    const auto angleOf = [](const std::vector<TFeature>& features) {
+        return std::atan2(features[0].fit.direction.cross(features[1].fit.direction).norm(),
+                          features[0].fit.direction.dot(features[1].fit.direction));
+    };
+    QCOMPARE(angleOf(read.features), angleOf(list.Features()));
+    QVERIFY(std::abs(angleOf(read.features) - angle) < 1e-15);
+    // Written again, the section is the same text.
+    TFeatureList again;
+    again.Replace(read.features);
+    QCOMPARE(FeatureFile::SectionLines(again), section);
+}
+
+// Rows and headers written before the form, fit and made-from columns.
+void TestFeatureFiles::earlierRowsStillRead() {
+    const QStringList earlier = {
+        "[Features]", "Feature, Type, Points, X, Y, Z, I, J, K, Diameter, Length, RMS, Max, N",
+        "C1,Circle X-Y,1-8,5.000,5.000,1.000,0.000000,0.000000,1.000000,10.000,,0.000,0.002,8",
+        "[End Features]"};
+    const FeatureFile::TRead read = FeatureFile::ParseSection(FileText(earlier));
+    QCOMPARE(read.badLineCount, 0);
+    QCOMPARE(read.features.size(), size_t(1));
+    QCOMPARE(read.features[0].fit.reference, TFitReference::LeastSquares);
+    QCOMPARE(read.features[0].fit.maxDeviation, 0.002);
+    const FeatureFile::TRead table = FeatureFile::ParseTable(FileText(earlier.mid(1, 2)));
+    QCOMPARE(table.badLineCount, 0);
+    QCOMPARE(table.features.size(), size_t(1));
+}
+
 void TestFeatureFiles::badRowsAreRefused_data() {
     QTest::addColumn<QString>("line");
     const QString good = "S4,Sphere,1-4,1.000,2.000,3.000,,,,10.000,,0.001,0.002,4";
@@ -189,6 +287,11 @@ void TestFeatureFiles::badRowsAreRefused_data() {
     QTest::newRow("too few points for it") << good.left(good.size() - 1) + "3";
     QTest::newRow("bad point list") << QString(good).replace("1-4", "1-x");
     QTest::newRow("cut short") << good.left(30);
+    QTest::newRow("unknown fit") << good + ",1.5,XX,";
+    QTest::newRow("minimum-zone sphere") << good + ",1.5,MZ,";
+    QTest::newRow("negative form") << good + ",-1.5,LS,";
+    QTest::newRow("made of nothing known") << good + ",1.5,LS,Union S1 S2";
+    QTest::newRow("form and fit without made-from") << good + ",1.5,LS";
     QTest::newRow("line without direction")
         << "L1,Line,1 2,1.000,2.000,3.000,0.000000,0.000000,0.000000,,5.000,0.000,0.000,2";
 }
@@ -207,13 +310,28 @@ void TestFeatureFiles::fitListedPoints() {
     QCOMPARE(operations_->Fit(TFeatureType::Line, TCirclePlane::Points, "12 11,10;9"), 2);
     QCOMPARE(Row(features_, 2),
              QStringList({"L2", "Line", "9-12", "15.000", "20.000", "0.000", "1.000000", "0.000000",
-                          "0.000000", "", "30.000", "0.000", "0.000", "4"}));
+                          "0.000000", "", "30.000", "0.000", "0.000", "4", "0.0", "LS", ""}));
     QCOMPARE(operations_->Fit(TFeatureType::Plane, TCirclePlane::Points, "1 3 5 15"), 3);
     QCOMPARE(features_.Cell(FeatureCol::Feature, 3), QStringLiteral("P3"));
     QCOMPARE(operations_->Fit(TFeatureType::Sphere, TCirclePlane::Points, "1 3 5 7 15"), 4);
     QCOMPARE(features_.Cell(FeatureCol::Feature, 4), QStringLiteral("S4"));
     QCOMPARE(drawing_.drawn, (QList<int>{1, 2, 3, 4}));
     QVERIFY(prompts_.messages().isEmpty());
+}
+
+void TestFeatureFiles::reportRows() {
+    operations_->Fit(TFeatureType::Circle, TCirclePlane::XY, "1-8", TFitReference::MinimumZone);
+    operations_->Fit(TFeatureType::Line, TCirclePlane::Points, "9-12");
+    operations_->Construct(TConstructionKind::Midpoint, "C1 L2");
+    QCOMPARE(FeatureReport::Headers().size(), 13);
+    const QList<QStringList> rows = FeatureReport::Rows(operations_->List());
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0],
+             QStringList({"C1", "Circle X-Y", "points 1-8", "5.000", "5.000", "1.000", "0.000000",
+                          "0.000000", "1.000000", "10.000", "0.0", "MZ", "8"}));
+    QCOMPARE(rows[1].mid(9), QStringList({"30.000", "0.0", "LS", "4"}));
+    QCOMPARE(rows[2], QStringList({"T3", "Point", "Midpoint C1 L2", "10.000", "12.500", "0.500", "",
+                                   "", "", "", "0.0", "LS", "2"}));
 }
 
 void TestFeatureFiles::fitProblemsLeaveNoRow_data() {
@@ -265,28 +383,42 @@ void TestFeatureFiles::deleteKeepsNumbers() {
 void TestFeatureFiles::distancesBetweenFeatures_data() {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("centreToCentre");
     QTest::addColumn<QStringList>("row");
     // C4 is the circle of C1 fitted in the X-Y view: the same centre.
     QTest::newRow("centre to centre")
         << "C1"
-        << "c4" << QStringList{"C1", "C4", "0.000", "0.000", "0.000", "0.000"};
-    QTest::newRow("circle to line, centre to middle")
+        << "c4" << false << QStringList{"C1", "C4", "0.000", "0.000", "0.000", "0.000"};
+    QTest::newRow("circle to line, square to it (hole to edge)")
         << "C1"
-        << "L2" << QStringList{"C1", "L2", "10.000", "15.000", "-1.000", "18.055"};
+        << "L2" << false << QStringList{"C1", "L2", "0.000", "15.000", "-1.000", "15.033"};
+    QTest::newRow("line to circle, square to it")
+        << "L2"
+        << "C1" << false << QStringList{"L2", "C1", "0.000", "-15.000", "1.000", "15.033"};
+    QTest::newRow("circle to plane, square to it")
+        << "C4"
+        << "P3" << false << QStringList{"C4", "P3", "0.000", "0.000", "0.000", "0.000"};
+    QTest::newRow("circle to line, centre to middle when asked")
+        << "C1"
+        << "L2" << true << QStringList{"C1", "L2", "10.000", "15.000", "-1.000", "18.055"};
     QTest::newRow("point to line, square to it")
         << "15"
-        << "L2" << QStringList{"15", "L2", "0.000", "15.000", "-4.000", "15.524"};
+        << "L2" << false << QStringList{"15", "L2", "0.000", "15.000", "-4.000", "15.524"};
+    QTest::newRow("point to line, square to it when centres are asked")
+        << "15"
+        << "L2" << true << QStringList{"15", "L2", "0.000", "15.000", "-4.000", "15.524"};
     QTest::newRow("plane to point")
         << "P3"
-        << "15" << QStringList{"P3", "15", "0.000", "0.000", "3.000", "3.000"};
+        << "15" << false << QStringList{"P3", "15", "0.000", "0.000", "3.000", "3.000"};
     QTest::newRow("point to point")
         << "1"
-        << "5" << QStringList{"1", "5", "-10.000", "0.000", "0.000", "10.000"};
+        << "5" << false << QStringList{"1", "5", "-10.000", "0.000", "0.000", "10.000"};
 }
 
 void TestFeatureFiles::distancesBetweenFeatures() {
     QFETCH(QString, from);
     QFETCH(QString, to);
+    QFETCH(bool, centreToCentre);
     QFETCH(QStringList, row);
     operations_->Fit(TFeatureType::Circle, TCirclePlane::Points, "1-8");
     operations_->Fit(TFeatureType::Line, TCirclePlane::Points, "9-12");
@@ -294,7 +426,7 @@ void TestFeatureFiles::distancesBetweenFeatures() {
     operations_->Fit(TFeatureType::Circle, TCirclePlane::XY, "1-8");
     // A row already in the table: the distance goes below it.
     distances_.SetCell(0, 1, QStringLiteral("1"));
-    QCOMPARE(operations_->TabulateDistance(from, to), 2);
+    QCOMPARE(operations_->TabulateDistance(from, to, centreToCentre), 2);
     QCOMPARE(Row(distances_, 2), row);
     QVERIFY(prompts_.messages().isEmpty());
 }
@@ -315,6 +447,12 @@ void TestFeatureFiles::anglesBetweenFeatures() {
     // The second plane rises 4 over the 15 from its line to point 15.
     QCOMPARE(planes.at(AngleCol::Theta3D),
              NumberText::formatFixed3(std::atan2(4.0, 15.0) * 180 / 3.14159265358979));
+    // A line lying in the first plane, against the second.
+    QCOMPARE(operations_->TabulateAngle("L1", "P3"), 3);
+    QCOMPARE(Row(angles_, 3).mid(0, 4), QStringList({"L1", "P3", "", "0.000"}));
+    QCOMPARE(operations_->TabulateAngle("P4", "L1"), 4);
+    QCOMPARE(Row(angles_, 4).at(AngleCol::Theta3D), QStringLiteral("0.000"));
+    QCOMPARE(operations_->TabulateAngle("L2", "P3"), 5);
     QVERIFY(prompts_.messages().isEmpty());
 }
 
@@ -337,12 +475,8 @@ void TestFeatureFiles::relationProblems_data() {
                                << "Enter a feature (such as C1) or a point number at both ends.";
     QTest::newRow("angle of circles") << true << "C1"
                                       << "C1"
-                                      << "An angle needs two lines or two planes; C1 and C1 are "
-                                         "not.";
-    QTest::newRow("angle of line and plane") << true << "L2"
-                                             << "P3"
-                                             << "An angle needs two lines or two planes; L2 and P3 "
-                                                "are not.";
+                                      << "An angle needs two lines, two planes or a line and a "
+                                         "plane; C1 and C1 are not.";
     QTest::newRow("angle to a point") << true << "L2"
                                       << "5"
                                       << "An angle needs two lines or two planes, not a point.";
@@ -372,9 +506,9 @@ void TestFeatureFiles::projectSection() {
     QCOMPARE(section.size(), 5);
     QCOMPARE(section.first(), QStringLiteral("[Features]"));
     QCOMPARE(section.at(1), QStringLiteral("Feature, Type, Points, X, Y, Z, I, J, K, Diameter, "
-                                           "Length, RMS, Max, N"));
-    QCOMPARE(section.at(2), QStringLiteral("C1,Circle X-Y,1-8,5.000,5.000,1.000,0.000000,0.000000,"
-                                           "1.000000,10.000,,0.000,0.000,8"));
+                                           "Length, RMS, Max, N, Form, Fit, Made from"));
+    QCOMPARE(section.at(2).section(u',', 0, 2), QStringLiteral("C1,Circle X-Y,1-8"));
+    QCOMPARE(section.at(2).section(u',', 6, -1), QStringLiteral("0,0,1,10,,0,0,8,0,LS,"));
     QCOMPARE(section.last(), QStringLiteral("[End Features]"));
 
     const QStringList saved = FeatureFile::RowLines(operations_->List());

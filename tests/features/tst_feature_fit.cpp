@@ -173,6 +173,9 @@ void TestFeatureFit::fitsKnownFeatures_data() {
     QTest::newRow("sphere 3 mm, 4 points")
         << TFeatureType::Sphere << TCirclePlane::Points << Sphere(far, 3, 4) << far
         << Vector3d(Vector3d::Zero()) << 3.0 << 0.008;
+    QTest::newRow("point, mean of 5 repeats")
+        << TFeatureType::Point << TCirclePlane::Points << Points(5, far) << far
+        << Vector3d(Vector3d::Zero()) << 0.0 << 0.003;
 }
 
 void TestFeatureFit::fitsKnownFeatures() {
@@ -192,6 +195,9 @@ void TestFeatureFit::fitsKnownFeatures() {
     QCOMPARE(fit.type, type);
     QCOMPARE(fit.count, int(points.size()));
     switch (type) {
+    case TFeatureType::Point:
+        QVERIFY((fit.point - point).norm() < fewMicrometres);
+        break;
     case TFeatureType::Line:
         QVERIFY(FromLine(point, fit.point, fit.direction) < fewMicrometres);
         QVERIFY(AngleBetween(fit.direction, direction) < 0.0005);
@@ -217,7 +223,7 @@ void TestFeatureFit::fitsKnownFeatures() {
     }
     }
     // The unit direction has its largest component positive.
-    if (type != TFeatureType::Sphere) {
+    if (type != TFeatureType::Sphere && type != TFeatureType::Point) {
         QVERIFY(std::abs(fit.direction.norm() - 1) < 1e-12);
         Eigen::Index largest = 0;
         fit.direction.cwiseAbs().maxCoeff(&largest);

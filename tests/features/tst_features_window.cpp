@@ -13,13 +13,17 @@
 #include "microstage/views/TPlotViews.h"
 #include "platform/SpeedButtonGroup.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <qcustomplot.h>
 
 namespace {
@@ -46,6 +50,7 @@ private Q_SLOTS:
     void resultsGoIntoTheResultsTables();
     void projectKeepsFeatures();
     void renderFittedCircle();
+    void fitChoicesOutliersAndConstructions();
 
 private:
     // Records and plots points 1-4 on a circle of diameter 10 about (20, 30, 5)
@@ -212,7 +217,14 @@ void TestFeaturesWindow::projectKeepsFeatures() {
     const qsizetype end = saved.indexOf("[End]\r\n");
     QVERIFY(end > 0);
     QVERIFY(saved.mid(end).startsWith("[End]\r\n[Features]\r\nFeature, Type, Points, X"));
-    QVERIFY(saved.contains("\r\nC1,Circle,1-4,20.000,30.000,5.000,"));
+    // The row holds the values in full, which read back as the centre.
+    const qsizetype row = saved.indexOf("\r\nC1,Circle,1-4,") + 2;
+    QVERIFY(row > 1);
+    const QList<QByteArray> cells = saved.mid(row, saved.indexOf("\r\n", row) - row).split(',');
+    QCOMPARE(cells.size(), qsizetype(FeatureCol::Count));
+    QVERIFY(std::abs(cells[FeatureCol::X].toDouble() - 20) < 1e-9);
+    QVERIFY(std::abs(cells[FeatureCol::Y].toDouble() - 30) < 1e-9);
+    QVERIFY(std::abs(cells[FeatureCol::Z].toDouble() - 5) < 1e-9);
     QVERIFY(saved.endsWith("[End Features]\r\n"));
 
     // A feature fitted after the save is unsaved data by itself; "New" drops
@@ -279,6 +291,54 @@ void TestFeaturesWindow::renderFittedCircle() {
     Views().Chart1()->replot();
     QVERIFY(Views().Chart1()->grab().save(folder + QStringLiteral("/features-xy.png")));
     QVERIFY(Features().grab().save(folder + QStringLiteral("/features-window.png")));
+}
+
+// The reference chooser, the outlier line and refit, and a construction, as
+// the operator reaches them in the window.
+void TestFeaturesWindow::fitChoicesOutliersAndConstructions() {
+    // Points 1-12 along X with point 6 half a millimetre off; 13-14 along Y.
+    for (int i = 1; i <= 14; ++i) {
+        const float x = i <= 12 ? float(i) : 5.0f;
+        const float y = i == 6 ? 0.5f : (i <= 12 ? 0.0f : float(i - 13));
+        form_->RecordPoint(form_->PointCounter, x, y, 0);
+    }
+    TFeatureWindow& window = Features();
+    window.show();
+    auto* points = window.findChild<QLineEdit*>(QStringLiteral("edFitPoints"));
+    auto* reference = window.findChild<QComboBox*>(QStringLiteral("cbFitReference"));
+    auto* outliers = window.findChild<QLabel*>(QStringLiteral("lblOutliers"));
+    auto* k = window.findChild<QDoubleSpinBox*>(QStringLiteral("sbOutlierK"));
+    auto* grid = window.findChild<TStringGrid*>(QStringLiteral("sgFeatures"));
+    QVERIFY(points && reference && outliers && k && grid);
+    const TTextTable& table = grid->Table();
+    QCOMPARE(reference->currentText(), QStringLiteral("Least squares"));
+    QCOMPARE(k->value(), 3.0);
+
+    points->setText(QStringLiteral("1-12"));
+    QCOMPARE(window.Fit(TFeatureType::Line), 1);
+    QCOMPARE(outliers->text(), QStringLiteral("Outliers of L1 (beyond 3 σ): point 6"));
+    k->setValue(4);
+    QVERIFY(outliers->text().isEmpty());
+    k->setValue(3);
+    window.findChild<QPushButton*>(QStringLiteral("btnRefitWithoutOutliers"))->click();
+    QCOMPARE(table.Cell(FeatureCol::Points, 1), QStringLiteral("1-5 7-12"));
+    QCOMPARE(table.Cell(FeatureCol::Rms, 1), QStringLiteral("0.000"));
+    QVERIFY(outliers->text().isEmpty());
+
+    reference->setCurrentIndex(reference->findData(int(TFitReference::MinimumZone)));
+    points->setText(QStringLiteral("13 14"));
+    QCOMPARE(window.Fit(TFeatureType::Line), 2);
+    QCOMPARE(table.Cell(FeatureCol::Fit, 2), QStringLiteral("MZ"));
+
+    auto* construction = window.findChild<QComboBox*>(QStringLiteral("cbConstruction"));
+    construction->setCurrentIndex(construction->findData(int(TConstructionKind::Intersection)));
+    window.findChild<QLineEdit*>(QStringLiteral("edConstructFrom"))
+        ->setText(QStringLiteral("L1 L2"));
+    window.findChild<QPushButton*>(QStringLiteral("btnConstruct"))->click();
+    QCOMPARE(table.Cell(FeatureCol::Feature, 3), QStringLiteral("T3"));
+    QCOMPARE(table.Cell(FeatureCol::X, 3), QStringLiteral("5.000"));
+    QCOMPARE(table.Cell(FeatureCol::MadeFrom, 3), QStringLiteral("Intersection L1 L2"));
+    QVERIFY(prompts_.messages().isEmpty());
 }
 
 QTEST_MAIN(TestFeaturesWindow)

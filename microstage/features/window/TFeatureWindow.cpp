@@ -6,6 +6,9 @@
 #include "microstage/measure/TTextTable.h"
 #include "platform/Prompts.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <array>
 
 namespace {
 
@@ -76,13 +80,25 @@ void TFeatureWindow::CreateControls() {
         fit->addWidget(button, 2, col++);
         connect(button, &QPushButton::clicked, this, [this, type = type] { Fit(type); });
     }
+    auto* referenceLabel = new QLabel(QStringLiteral("Reference"), gbFit);
+    fit->addWidget(referenceLabel, 3, 0);
+    cbFitReference = new QComboBox(gbFit);
+    cbFitReference->setObjectName(QStringLiteral("cbFitReference"));
+    referenceLabel->setBuddy(cbFitReference);
+    for (const TFitReference reference : {TFitReference::LeastSquares, TFitReference::MinimumZone,
+                                          TFitReference::Inscribed, TFitReference::Circumscribed})
+        cbFitReference->addItem(FitReferenceTitle(reference), int(reference));
+    cbFitReference->setToolTip(
+        QStringLiteral("The feature the form is measured from: minimum zone for lines, planes "
+                       "and circles; inscribed and circumscribed for circles"));
+    fit->addWidget(cbFitReference, 3, 1, 1, 2);
     connect(btnClearFitPoints, &QPushButton::clicked, this, &TFeatureWindow::ClearFitPoints);
     layout->addWidget(gbFit);
 
     gbFeatures = new QGroupBox(QStringLiteral("Features (mm)"), this);
     auto* features = new QVBoxLayout(gbFeatures);
-    sgFeatures =
-        new TStringGrid({50, 72, 60, 62, 62, 62, 70, 70, 70, 58, 58, 44, 44, 30}, gbFeatures);
+    sgFeatures = new TStringGrid(
+        {50, 72, 60, 62, 62, 62, 70, 70, 70, 58, 58, 44, 44, 30, 50, 30, 140}, gbFeatures);
     sgFeatures->setObjectName(QStringLiteral("sgFeatures"));
     sgFeatures->setAccessibleName(gbFeatures->title());
     sgFeatures->Table().SetHeaders(FeatureHeaders());
@@ -96,7 +112,28 @@ void TFeatureWindow::CreateControls() {
     for (QPushButton* button : {btnDeleteFeature, btnSaveFeatures, btnLoadFeatures})
         featureButtons->addWidget(button);
     featureButtons->addStretch();
+    auto* outlierLabel = new QLabel(QStringLiteral("Outliers beyond k ="), gbFeatures);
+    featureButtons->addWidget(outlierLabel);
+    sbOutlierK = new QDoubleSpinBox(gbFeatures);
+    sbOutlierK->setObjectName(QStringLiteral("sbOutlierK"));
+    sbOutlierK->setRange(1, 10);
+    sbOutlierK->setSingleStep(0.5);
+    sbOutlierK->setDecimals(1);
+    sbOutlierK->setValue(3);
+    sbOutlierK->setSuffix(QStringLiteral(" σ"));
+    outlierLabel->setBuddy(sbOutlierK);
+    featureButtons->addWidget(sbOutlierK);
+    btnRefitWithoutOutliers = MakeButton(QStringLiteral("Refit Without Outliers"), gbFeatures);
+    btnRefitWithoutOutliers->setObjectName(QStringLiteral("btnRefitWithoutOutliers"));
+    featureButtons->addWidget(btnRefitWithoutOutliers);
     features->addLayout(featureButtons);
+    lblOutliers = new QLabel(gbFeatures);
+    lblOutliers->setObjectName(QStringLiteral("lblOutliers"));
+    features->addWidget(lblOutliers);
+    connect(btnRefitWithoutOutliers, &QPushButton::clicked, this,
+            &TFeatureWindow::btnRefitWithoutOutliersClick);
+    connect(sgFeatures, &TStringGrid::SelectCell, this, &TFeatureWindow::ShowOutliers);
+    connect(sbOutlierK, &QDoubleSpinBox::valueChanged, this, &TFeatureWindow::ShowOutliers);
     connect(btnDeleteFeature, &QPushButton::clicked, this, &TFeatureWindow::btnDeleteFeatureClick);
     connect(btnSaveFeatures, &QPushButton::clicked, this, &TFeatureWindow::btnSaveFeaturesClick);
     connect(btnLoadFeatures, &QPushButton::clicked, this, &TFeatureWindow::btnLoadFeaturesClick);
@@ -114,12 +151,83 @@ void TFeatureWindow::CreateControls() {
     between->addWidget(edTo);
     btnFeatureDistance = MakeButton(QStringLiteral("Distance"), gbBetween);
     btnFeatureAngle = MakeButton(QStringLiteral("Angle"), gbBetween);
+    chkCentreToCentre = new QCheckBox(QStringLiteral("Centre to centre"), gbBetween);
+    chkCentreToCentre->setObjectName(QStringLiteral("chkCentreToCentre"));
+    chkCentreToCentre->setToolTip(QStringLiteral(
+        "From a circle or sphere to a line or plane: to its middle point instead of square to it"));
+    between->addWidget(chkCentreToCentre);
     between->addWidget(btnFeatureDistance);
     between->addWidget(btnFeatureAngle);
     connect(btnFeatureDistance, &QPushButton::clicked, this,
             &TFeatureWindow::btnFeatureDistanceClick);
     connect(btnFeatureAngle, &QPushButton::clicked, this, &TFeatureWindow::btnFeatureAngleClick);
     layout->addWidget(gbBetween);
+    CreateConstructControls(layout);
+}
+
+void TFeatureWindow::CreateConstructControls(QLayout* layout) {
+    auto* gbConstruct = new QGroupBox(QStringLiteral("Construct"), this);
+    auto* construct = new QHBoxLayout(gbConstruct);
+    cbConstruction = new QComboBox(gbConstruct);
+    cbConstruction->setObjectName(QStringLiteral("cbConstruction"));
+    cbConstruction->setAccessibleName(QStringLiteral("Construction"));
+    const std::array<std::pair<QString, TConstructionKind>, 5> kinds = {{
+        {QStringLiteral("Intersection"), TConstructionKind::Intersection},
+        {QStringLiteral("Midpoint"), TConstructionKind::Midpoint},
+        {QStringLiteral("Line through centres"), TConstructionKind::Line},
+        {QStringLiteral("Circle through centres"), TConstructionKind::Circle},
+        {QStringLiteral("Projection onto a plane"), TConstructionKind::Projection},
+    }};
+    for (const auto& [caption, kind] : kinds)
+        cbConstruction->addItem(caption, int(kind));
+    construct->addWidget(cbConstruction);
+    auto* fromLabel = new QLabel(QStringLiteral("of"), gbConstruct);
+    construct->addWidget(fromLabel);
+    edConstructFrom = new QLineEdit(gbConstruct);
+    edConstructFrom->setObjectName(QStringLiteral("edConstructFrom"));
+    edConstructFrom->setPlaceholderText(QStringLiteral("features, such as L1 L2 or C1 C2 C3"));
+    fromLabel->setBuddy(edConstructFrom);
+    construct->addWidget(edConstructFrom, 1);
+    btnConstruct = MakeButton(QStringLiteral("Construct"), gbConstruct);
+    btnConstruct->setObjectName(QStringLiteral("btnConstruct"));
+    construct->addWidget(btnConstruct);
+    connect(btnConstruct, &QPushButton::clicked, this, &TFeatureWindow::btnConstructClick);
+    layout->addWidget(gbConstruct);
+}
+
+void TFeatureWindow::btnConstructClick() {
+    const int row = operations_->Construct(TConstructionKind(cbConstruction->currentData().toInt()),
+                                           edConstructFrom->text());
+    if (row > 0) {
+        edConstructFrom->clear();
+        sgFeatures->SetRow(row);
+    }
+}
+
+void TFeatureWindow::btnRefitWithoutOutliersClick() {
+    const int row = sgFeatures->Row();
+    if (operations_->RefitWithoutOutliers(row, sbOutlierK->value()) > 0)
+        ShowOutliers();
+}
+
+void TFeatureWindow::ShowOutliers() {
+    const int row = sgFeatures->Row();
+    if (row < 1 || row > int(operations_->List().Features().size())) {
+        lblOutliers->clear();
+        return;
+    }
+    const QString reference = sgFeatures->Table().Cell(FeatureCol::Feature, row);
+    const QList<int> outliers = operations_->Outliers(row, sbOutlierK->value());
+    QStringList numbers;
+    for (const int number : outliers)
+        numbers.append(QString::number(number));
+    lblOutliers->setText(
+        outliers.isEmpty()
+            ? QString()
+            : QStringLiteral("Outliers of %1 (beyond %2 σ): %3 %4")
+                  .arg(reference, QString::number(sbOutlierK->value()),
+                       outliers.size() == 1 ? QStringLiteral("point") : QStringLiteral("points"),
+                       numbers.join(u' ')));
 }
 
 void TFeatureWindow::SetFileDialogs(const QString& folder, const QString& filter) {
@@ -169,11 +277,13 @@ int TFeatureWindow::Fit(TFeatureType type) {
                                             "view to the front."));
         return -1;
     }
-    const int row = operations_->Fit(type, plane, edFitPoints->text());
+    const int row = operations_->Fit(type, plane, edFitPoints->text(),
+                                     TFitReference(cbFitReference->currentData().toInt()));
     if (row > 0) {
         ClearFitPoints();
         sgFeatures->SetRow(row);
         sgFeatures->scrollTo(sgFeatures->model()->index(row - 1, 0));
+        ShowOutliers();
     }
     return row;
 }
@@ -215,7 +325,8 @@ void TFeatureWindow::btnLoadFeaturesClick() {
 }
 
 void TFeatureWindow::btnFeatureDistanceClick() {
-    const int row = operations_->TabulateDistance(edFrom->text(), edTo->text());
+    const int row =
+        operations_->TabulateDistance(edFrom->text(), edTo->text(), chkCentreToCentre->isChecked());
     if (row > 0 && resultShown_)
         resultShown_(true, row);
 }

@@ -9,7 +9,11 @@
 #include <functional>
 #include <memory>
 
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -56,11 +60,19 @@ public:
     QPushButton* btnFitCircle = nullptr;
     QPushButton* btnFitPlane = nullptr;
     QPushButton* btnFitSphere = nullptr;
+    QComboBox* cbFitReference = nullptr;
     QGroupBox* gbFeatures = nullptr;
     TStringGrid* sgFeatures = nullptr;
     QPushButton* btnDeleteFeature = nullptr;
     QPushButton* btnSaveFeatures = nullptr;
     QPushButton* btnLoadFeatures = nullptr;
+    QDoubleSpinBox* sbOutlierK = nullptr;
+    QPushButton* btnRefitWithoutOutliers = nullptr;
+    QLabel* lblOutliers = nullptr;
+    QComboBox* cbConstruction = nullptr;
+    QLineEdit* edConstructFrom = nullptr;
+    QPushButton* btnConstruct = nullptr;
+    QCheckBox* chkCentreToCentre = nullptr;
     QLineEdit* edFrom = nullptr;
     QLineEdit* edTo = nullptr;
     QPushButton* btnFeatureDistance = nullptr;
@@ -71,9 +83,14 @@ public:
     void btnLoadFeaturesClick();
     void btnFeatureDistanceClick();
     void btnFeatureAngleClick();
+    void btnRefitWithoutOutliersClick();
+    void btnConstructClick();
+    // Names the outliers of the selected feature, beyond the chosen k.
+    void ShowOutliers();
 
 private:
     void CreateControls();
+    void CreateConstructControls(QLayout* layout);
     TCirclePlane CirclePlane() const;
 
     platform::IPrompts& prompts_;
