@@ -6,7 +6,7 @@
 #include "microstage/features/FeatureTable.h"
 #include "microstage/features/TFeatureOperations.h"
 #include "microstage/measure/TTextTable.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QTest>
 #include <cmath>

@@ -15,7 +15,7 @@
 #include "microstage/views/ViewPicture.h"
 #include "platform/IniFile.h"
 #include "platform/RegularFile.h"
-#include "platform/TScriptedPrompts.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QPageSize>
 #include <QPainter>
