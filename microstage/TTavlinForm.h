@@ -334,6 +334,11 @@ public:
     class QAction* actExportCsv = nullptr; // Ctrl+Shift+E
     class QAction* actFitAll = nullptr;    // Ctrl+0
     class TFormResults* Results = nullptr;
+    // Where the parameters in force came from, for the report: values of a
+    // solve put into the fields, then Apply (with the fields parsed or not).
+    void NoteSolvedCalibration(const QStringList& texts, const QString& reference,
+                               const QString& record);
+    void NoteAppliedCalibration(bool parsed);
     // ---- end report ----
 
 protected:

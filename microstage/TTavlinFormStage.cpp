@@ -75,7 +75,9 @@ bool TTavlinForm::ParseParameterFields() {
 }
 
 void TTavlinForm::btnApplyCalibrationParametersClick() {
-    if (ParseParameterFields())
+    const bool parsed = ParseParameterFields();
+    NoteAppliedCalibration(parsed);
+    if (parsed)
         return;
     Calibration = CalibrationFields::BadDataFallback;
     Prompts().showMessage(QStringLiteral("bad data"));
