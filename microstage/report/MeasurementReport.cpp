@@ -482,6 +482,9 @@ int TMeasurementReport::WritePdf(const QString& path, const QPageSize& pageSize,
         writer.setTitle(HeaderText());
         writer.setCreator(QStringLiteral("TavlinSoft"));
         writer.setPageLayout(PageLayout(pageSize));
+        // The layout's own resolution: the views' recorded drawings play back
+        // with their fonts and lengths as drawn.
+        writer.setResolution(int(LayoutDpi));
         pages = Paint(writer);
     }
     if (pages == 0) {

@@ -207,8 +207,8 @@ void TestResultsWindow::reportIsDrawnInVectors() {
                                "Drawing DRW-9",
                                "Serial number SN 12",
                                "Instrument COM",
-                               ("Software " + QCoreApplication::applicationName() + ' ' +
-                                QCoreApplication::applicationVersion())
+                               QString("Software " + QCoreApplication::applicationName() + ' ' +
+                                       QCoreApplication::applicationVersion())
                                    .trimmed()};
     for (const QString& line : expected)
         QVERIFY2(std::any_of(lines.begin(), lines.end(),
