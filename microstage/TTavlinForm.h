@@ -383,6 +383,11 @@ private:
     void btnPictureClick(); // the view in front
     void btnFitAllClick();
     class TFormResults* Results = nullptr;
+    // Where the parameters in force came from, for the report: values of a
+    // solve put into the fields, then Apply (with the fields parsed or not).
+    void NoteSolvedCalibration(const QStringList& texts, const QString& reference,
+                               const QString& record);
+    void NoteAppliedCalibration(bool parsed);
 
     void CreateWindowControls();
     void NameControls();

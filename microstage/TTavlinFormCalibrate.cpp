@@ -85,6 +85,8 @@ void TTavlinForm::btnCalibrateFromReferenceClick() {
 }
 
 void TTavlinForm::UseCalibrationValues(const QStringList& texts) {
+    if (const auto* dialog = qobject_cast<const TCalibrateDialog*>(CalibrateDialog.data()))
+        NoteSolvedCalibration(texts, dialog->ReferencePath(), dialog->RecordPath());
     const auto edits = ParameterEdits();
     for (std::size_t i = 0; i < edits.size() && i < std::size_t(texts.size()); ++i)
         if (!texts[qsizetype(i)].isEmpty())

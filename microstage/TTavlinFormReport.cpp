@@ -9,9 +9,16 @@
 #include "microstage/report/TResultExport.h"
 #include "microstage/views/TPlotViews.h"
 
+#include "platform/ComPorts.h"
+#include "platform/SetupDirectory.h"
+
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLineEdit>
 
 // The window as the exports see it, and the exports themselves. Owned by the
 // window. Also keeps the button strip under the charts wherever the layout
@@ -49,6 +56,53 @@ public:
                          QString& error) override {
         return Views() && Views()->SavePicture(view, path, format, scale, error);
     }
+    QByteArray ViewDrawing(int view, const QList<PointLabel>& labels) const override {
+        return Views() ? Views()->Drawing(view, labels) : QByteArray();
+    }
+    ReportHeader ReportFacts() const override {
+        ReportHeader header;
+        header.port = platform::comPortName(form_.SetupPortNumber);
+        header.device = platform::comPortDevice(form_.SetupPortNumber);
+        // The controller answers positions only; it has no identity to report.
+        header.software =
+            QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion();
+        if (calibration_.source.isEmpty()) {
+            // Still the parameters read at start.
+            const QFileInfo setup(platform::setupFilePath());
+            header.calibration = setup.exists()
+                                     ? QStringLiteral("Setup file %1")
+                                           .arg(QDir::toNativeSeparators(setup.filePath()))
+                                     : QStringLiteral("Defaults (no setup file)");
+            if (setup.exists())
+                header.calibrationDate = setup.lastModified();
+        } else {
+            header.calibration = calibration_.source;
+            header.calibrationDate = calibration_.date;
+        }
+        return header;
+    }
+
+    // ---- where the calibration in force came from ----
+    void NoteSolved(const QStringList& texts, const QString& reference, const QString& record) {
+        QString source =
+            QStringLiteral("Solve from reference %1").arg(QFileInfo(reference).fileName());
+        if (!record.isEmpty())
+            source += QStringLiteral(", record %1").arg(QFileInfo(record).fileName());
+        solved_ = {source, QDateTime::currentDateTime(), texts};
+    }
+    void NoteApplied(bool parsed, const QStringList& fields) {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (!parsed) {
+            calibration_ = {
+                QStringLiteral("Factors 1 and square axes (the fields held bad data)"), now, {}};
+            return;
+        }
+        // The solve's values count as long as every field it filled still holds them.
+        bool fromSolve = !solved_.source.isEmpty();
+        for (qsizetype i = 0; fromSolve && i < solved_.texts.size(); ++i)
+            fromSolve = solved_.texts[i].isEmpty() || solved_.texts[i] == fields.value(i);
+        calibration_ = fromSolve ? solved_ : Source{QStringLiteral("Typed values"), now, {}};
+    }
 
     // The strip follows the bottom edge of the charts.
     void FollowCharts(QWidget* chart) { chart->installEventFilter(this); }
@@ -63,8 +117,16 @@ protected:
     }
 
 private:
+    struct Source {
+        QString source;
+        QDateTime date;
+        QStringList texts; // the field texts of a solve
+    };
+
     TTavlinForm& form_;
     TResultExport export_;
+    Source calibration_; // empty: the setup file's
+    Source solved_;
 };
 
 namespace {
@@ -116,8 +178,9 @@ void TTavlinForm::CreateReportControls() {
     row->setContentsMargins(gbResults->fontMetrics().horizontalAdvance(gbResults->title()) + 12, 2,
                             2, 2);
     row->setSpacing(2);
-    const auto addButton = [this, row](const QString& caption, QAction* action) {
+    const auto addButton = [this, row](const QString& caption, QAction* action, const char* name) {
         auto* button = new QPushButton(caption, gbResults);
+        button->setObjectName(QLatin1String(name));
         button->setAutoDefault(false);
         button->setFixedHeight(18);
         button->setToolTip(action->text() + QStringLiteral(" (") +
@@ -126,10 +189,10 @@ void TTavlinForm::CreateReportControls() {
         row->addWidget(button);
         return button;
     };
-    btnPicture = addButton(QStringLiteral("Picture..."), actPicture);
-    btnReport = addButton(QStringLiteral("Report..."), actReport);
-    btnExportCsv = addButton(QStringLiteral("Export CSV..."), actExportCsv);
-    btnFitAll = addButton(QStringLiteral("Fit all"), actFitAll);
+    btnPicture = addButton(QStringLiteral("Picture..."), actPicture, "btnPicture");
+    btnReport = addButton(QStringLiteral("Report..."), actReport, "btnReport");
+    btnExportCsv = addButton(QStringLiteral("Export CSV..."), actExportCsv, "btnExportCsv");
+    btnFitAll = addButton(QStringLiteral("Fit all"), actFitAll, "btnFitAll");
     gbResults->resize(gbResults->sizeHint().width(), 22);
     if (TPlotViews* views = Results->Views()) {
         Results->FollowCharts(views->Chart(1));
@@ -152,6 +215,18 @@ void TTavlinForm::btnReportClick() {
 
 void TTavlinForm::btnExportCsvClick() {
     Results->Export().ExportCsv();
+}
+
+void TTavlinForm::NoteSolvedCalibration(const QStringList& texts, const QString& reference,
+                                        const QString& record) {
+    Results->NoteSolved(texts, reference, record);
+}
+
+void TTavlinForm::NoteAppliedCalibration(bool parsed) {
+    QStringList fields;
+    for (const QLineEdit* edit : ParameterEdits())
+        fields.append(edit->text());
+    Results->NoteApplied(parsed, fields);
 }
 
 void TTavlinForm::btnFitAllClick() {

@@ -86,7 +86,9 @@ bool TTavlinForm::ParseParameterFields() {
 }
 
 void TTavlinForm::btnApplyCalibrationParametersClick() {
-    if (ParseParameterFields())
+    const bool parsed = ParseParameterFields();
+    NoteAppliedCalibration(parsed);
+    if (parsed)
         return;
     project_.SetCalibration(CalibrationFields::BadDataFallback);
     Prompts().showMessage(QStringLiteral("bad data"));

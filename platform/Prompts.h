@@ -56,6 +56,13 @@ public:
     virtual std::optional<int> chooseItem(const QString& title, const QString& text,
                                           const QStringList& items, int current) = 0;
 
+    // A form of one-line fields: `text` above, each of `labels` beside a field
+    // filled with the matching entry of `values`. The texts as the operator
+    // left them; nullopt when cancelled.
+    virtual std::optional<QStringList> askTexts(const QString& title, const QString& text,
+                                                const QStringList& labels,
+                                                const QStringList& values) = 0;
+
     // The system's print dialog for `printer`; true when the operator chose to
     // print (the printer then holds the choices made in the dialog).
     virtual bool choosePrinter(QPrinter& printer) = 0;

@@ -28,6 +28,9 @@ public:
                                                       const QString& filter, int selected) override;
     std::optional<int> chooseItem(const QString& title, const QString& text,
                                   const QStringList& items, int current) override;
+    std::optional<QStringList> askTexts(const QString& title, const QString& text,
+                                        const QStringList& labels,
+                                        const QStringList& values) override;
     bool choosePrinter(QPrinter& printer) override;
 
     // "Description|*.A;*.b|..." pairs as a Qt name filter list, each pattern
@@ -37,7 +40,8 @@ public:
 
 private:
     std::optional<SaveChoice> chooseFile(bool save, const QString& title, const QString& folder,
-                                         const QString& filter, int selected = 0);
+                                         const QString& filter, int selected = 0,
+                                         bool ofType = false);
 
     QPointer<QWidget> parent_;
 };

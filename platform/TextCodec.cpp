@@ -2,6 +2,9 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <iterator>
+
 namespace platform {
 
 namespace {
@@ -69,6 +72,32 @@ QString decodeMixed(const unsigned char* p, const unsigned char* end) {
 
 QChar fromWindows1252(unsigned char byte) {
     return QChar((byte >= 0x80 && byte < 0xA0) ? Cp1252High[byte - 0x80] : char16_t(byte));
+}
+
+std::optional<QByteArray> toWindows1252(QStringView text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            bytes.append(char(u));
+            continue;
+        }
+        const auto* found = std::find(std::begin(Cp1252High), std::end(Cp1252High), u);
+        if (found == std::end(Cp1252High))
+            return std::nullopt;
+        bytes.append(char(0x80 + (found - std::begin(Cp1252High))));
+    }
+    return bytes;
+}
+
+QByteArray encodeText(QStringView text) {
+    // A few texts of accented capitals and symbols ("Ã¼") give bytes that are
+    // valid UTF-8 of another text; those stay UTF-8, or they would read back
+    // changed.
+    if (const auto bytes = toWindows1252(text); bytes && decodeText(*bytes) == text)
+        return *bytes;
+    return text.toUtf8();
 }
 
 QString decodeText(const QByteArray& bytes) {

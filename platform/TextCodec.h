@@ -20,6 +20,15 @@ namespace platform {
 // byte is lost.
 QChar fromWindows1252(unsigned char byte);
 
+// The text in Windows-1252, one byte per character; nothing when a character
+// has no place in the code page.
+std::optional<QByteArray> toWindows1252(QStringView text);
+
+// The bytes of a text file: Windows-1252 when every character fits and the
+// bytes read back as the same text (so the old Windows program reads the file
+// as written), UTF-8 otherwise.
+QByteArray encodeText(QStringView text);
+
 // UTF-8 with the Windows-1252 fallback above; a leading byte-order mark is
 // dropped.
 QString decodeText(const QByteArray& bytes);

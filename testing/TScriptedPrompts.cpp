@@ -38,6 +38,7 @@ void TScriptedPrompts::clear() {
     filters_.clear();
     items_.clear();
     printers_.clear();
+    texts_.clear();
 }
 
 bool TScriptedPrompts::askYesNo(DialogKind kind, const QString& text) {
@@ -93,6 +94,13 @@ std::optional<int> TScriptedPrompts::chooseItem(const QString& title, const QStr
                                                 const QStringList& items, int) {
     calls_.append({CallKind::ChooseItem, DialogKind::Information, text, title, {}, {}, items});
     return items_.isEmpty() ? std::nullopt : items_.dequeue();
+}
+
+std::optional<QStringList> TScriptedPrompts::askTexts(const QString& title, const QString& text,
+                                                      const QStringList&,
+                                                      const QStringList& values) {
+    calls_.append({CallKind::AskTexts, DialogKind::Information, text, title, {}, {}, values});
+    return texts_.isEmpty() ? std::optional<QStringList>(values) : texts_.dequeue();
 }
 
 bool TScriptedPrompts::choosePrinter(QPrinter& printer) {

@@ -20,7 +20,8 @@ public:
         ChooseOpenFile,
         ChooseSaveFile, // also the save dialog with a filter choice
         ChooseItem,
-        ChoosePrinter
+        ChoosePrinter,
+        AskTexts
     };
 
     struct Call {
@@ -30,7 +31,7 @@ public:
         QString title;         // file dialogs only
         QString folder;        // file dialogs only
         QString filter;        // file dialogs only
-        QStringList items;     // ChooseItem only
+        QStringList items;     // ChooseItem only; AskTexts: the values offered
     };
 
     // Answers, taken in order.
@@ -41,6 +42,9 @@ public:
     // without one it keeps the filter it showed first.
     void pushFilter(int index) { filters_.enqueue(index); }
     void pushItem(std::optional<int> index) { items_.enqueue(index); }
+    // The texts a form returns, or cancelled. With none left a form is
+    // accepted with the values it offered.
+    void pushTexts(std::optional<QStringList> texts) { texts_.enqueue(std::move(texts)); }
     // The print dialog: printing into a PDF file at the path, or cancelled.
     void pushPrinter(std::optional<QString> pdfPath) { printers_.enqueue(std::move(pdfPath)); }
 
@@ -50,7 +54,7 @@ public:
     QStringList questions() const; // texts of askYesNo and askYesNoCancel, in order
     int pendingAnswers() const {
         return int(yesNo_.size() + answers_.size() + files_.size() + filters_.size() +
-                   items_.size() + printers_.size());
+                   items_.size() + printers_.size() + texts_.size());
     }
 
     void clear(); // forgets the calls and the answers not yet given
@@ -68,6 +72,9 @@ public:
                                                       const QString& filter, int selected) override;
     std::optional<int> chooseItem(const QString& title, const QString& text,
                                   const QStringList& items, int current) override;
+    std::optional<QStringList> askTexts(const QString& title, const QString& text,
+                                        const QStringList& labels,
+                                        const QStringList& values) override;
     bool choosePrinter(QPrinter& printer) override;
 
 private:
@@ -81,6 +88,7 @@ private:
     QQueue<int> filters_;
     QQueue<std::optional<int>> items_;
     QQueue<std::optional<QString>> printers_;
+    QQueue<std::optional<QStringList>> texts_;
 };
 
 } // namespace platform

@@ -59,12 +59,19 @@ void TFileOperations::MarkSaved(TableKind kind) {
     saved_[static_cast<size_t>(kind)] = TableFiles::RowLines(host_.Table(kind));
 }
 
-bool TFileOperations::HasUnsavedData() const {
+bool TFileOperations::HasUnsavedRows(TableKind kind) const {
     // The tables' texts are compared rather than their changes counted: a
     // measured point, a computed row, a deletion and a load all show there.
+    const QStringList rows = TableFiles::RowLines(host_.Table(kind));
+    return !rows.isEmpty() && rows != saved_[static_cast<size_t>(kind)];
+}
+
+bool TFileOperations::HasUnsavedData() const {
+    // A project file that ended early is complete only once saved again.
+    if (incomplete_)
+        return true;
     for (const TableKind kind : AllTableKinds) {
-        const QStringList rows = TableFiles::RowLines(host_.Table(kind));
-        if (!rows.isEmpty() && rows != saved_[static_cast<size_t>(kind)])
+        if (HasUnsavedRows(kind))
             return true;
     }
     const QStringList afterEnd = host_.ProjectLinesAfterEnd();
@@ -72,8 +79,10 @@ bool TFileOperations::HasUnsavedData() const {
 }
 
 bool TFileOperations::MayDiscardData() {
-    if (!HasUnsavedData())
-        return true;
+    return !HasUnsavedData() || AskToSave();
+}
+
+bool TFileOperations::AskToSave() {
     switch (prompts_.askYesNoCancel(platform::DialogKind::Information,
                                     QStringLiteral("Save current data?"))) {
     case platform::Answer::Yes:
@@ -145,6 +154,9 @@ void TFileOperations::ReportLeftOut(int leftOut, int capacity, const QString& wh
 }
 
 void TFileOperations::LoadTable(TableKind kind) {
+    // The file replaces this table's rows only; the others stay as they are.
+    if (HasUnsavedRows(kind) && !AskToSave())
+        return;
     QString text;
     const auto path = ChooseAndRead(text);
     if (!path)
@@ -179,6 +191,7 @@ void TFileOperations::ClearAll() {
     for (const TableKind kind : AllTableKinds)
         MarkSaved(kind);
     savedAfterEnd_ = host_.ProjectLinesAfterEnd();
+    incomplete_ = false;
 }
 
 void TFileOperations::NewProject() {
@@ -189,6 +202,7 @@ void TFileOperations::NewProject() {
     for (const TableKind kind : AllTableKinds)
         MarkSaved(kind);
     savedAfterEnd_ = host_.ProjectLinesAfterEnd();
+    incomplete_ = false;
     if (!host_.ProjectNamePresent())
         prompts_.showMessage(NoProjectName);
 }
@@ -216,6 +230,7 @@ bool TFileOperations::SaveProject() {
     for (const TableKind kind : AllTableKinds)
         saved_[static_cast<size_t>(kind)] = rows[static_cast<size_t>(kind)];
     savedAfterEnd_ = afterEnd;
+    incomplete_ = false;
     return true;
 }
 
@@ -247,6 +262,7 @@ void TFileOperations::LoadProject() {
         cut += Fill(kind, content.rows[static_cast<size_t>(kind)]);
     host_.LoadProjectTextAfterEnd(content.afterEnd);
     savedAfterEnd_ = host_.ProjectLinesAfterEnd();
+    incomplete_ = !content.missingMarker.isEmpty();
     for (const TableKind kind : AllTableKinds) {
         const auto s = static_cast<size_t>(kind);
         ReportLeftOut(content.leftOut[s], capacity[s], TableName(kind));

@@ -30,8 +30,11 @@ public:
 
     // Whether a table holds rows that have changed since they were last
     // saved or loaded (a project's Save and Load count for all three tables,
-    // a table's for that table).
+    // a table's for that table), or the project loaded last ended early and
+    // has not been saved since.
     bool HasUnsavedData() const;
+    // Whether this table holds rows changed since it was last saved or loaded.
+    bool HasUnsavedRows(TableKind kind) const;
     // Before the tables are emptied or replaced: with unsaved data asks
     // "Save current data?"; Yes saves the project as its Save button does and
     // goes on only when that succeeded, No goes on, Cancel stops. Without
@@ -42,7 +45,8 @@ public:
     bool SaveTable(TableKind kind);
     // The three save dialogs in turn; cancelling one skips only that table.
     void SaveAllTables();
-    // Asks for a file and replaces the table's rows with its lines.
+    // Asks for a file and replaces the table's rows with its lines; when the
+    // table holds unsaved rows, after "Save current data?" as MayDiscardData.
     void LoadTable(TableKind kind);
 
     // The "Clear" button: empties views, tables and the point counter, once
@@ -61,6 +65,9 @@ public:
     QString ProjectPath() const;
 
 private:
+    // "Save current data?": Yes saves the project and goes on when that
+    // succeeded, No goes on, Cancel stops.
+    bool AskToSave();
     bool Write(const QString& path, const QStringList& lines);
     // Shows the open dialog and reads the chosen file; the file's path, or
     // nothing when cancelled or unreadable (the error has been shown).
@@ -80,4 +87,6 @@ private:
     std::array<QStringList, 3> saved_;
     // The host's lines after "[End]" (the features) when last saved, loaded or emptied.
     QStringList savedAfterEnd_;
+    // The project was loaded from a file that ended early.
+    bool incomplete_ = false;
 };

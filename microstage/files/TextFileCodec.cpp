@@ -16,12 +16,16 @@ QString Native(const QString& path) {
 } // namespace
 
 QByteArray Encode(const QStringList& lines) {
-    QByteArray bytes;
+    QString text;
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    text.reserve(size);
     for (const QString& line : lines) {
-        bytes.append(line.toUtf8());
-        bytes.append("\r\n", 2);
+        text.append(line);
+        text.append(QLatin1String("\r\n"));
     }
-    return bytes;
+    return platform::encodeText(text);
 }
 
 bool ReadText(const QString& path, QString& text, QString& error) {

@@ -1,6 +1,8 @@
 #pragma once
-// Text files of the measuring program: written as UTF-8 without a byte-order
-// mark, every line ending with CR LF; read as UTF-8, where bytes that are not
+// Text files of the measuring program: written in Windows-1252 when every
+// character fits (the old Windows program reads one byte per character), as
+// UTF-8 without a byte-order mark when one does not, every line ending with
+// CR LF; read as UTF-8, where bytes that are not
 // valid UTF-8 are taken as Windows-1252 so that files written by the old
 // Windows program (one byte per character) load with their accents intact.
 
@@ -29,7 +31,8 @@ inline QStringList SplitLines(QStringView text) {
     return platform::splitLines(text);
 }
 
-// Each line as UTF-8 followed by CR LF; no lines give no bytes.
+// Each line followed by CR LF, in Windows-1252 when every character of the
+// whole file fits, else in UTF-8 (platform::encodeText); no lines give no bytes.
 QByteArray Encode(const QStringList& lines);
 
 // Reads and decodes the whole file. Only a regular file (or a link to one) of

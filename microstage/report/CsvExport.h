@@ -2,8 +2,9 @@
 // The record tables as spreadsheet files (RFC 4180): a header row of the column
 // names with units, then one record per row in use; fields that hold the
 // separator, a double quote or a line break are quoted, with inner quotes
-// doubled. Written as UTF-8 with CR LF line ends, like every text file of the
-// program. The table and project files are not touched by any of this.
+// doubled. Written as every text file of the program is (TextFileCodec:
+// Windows-1252 when every character fits, CR LF line ends). The table and project files are not
+// touched by any of this.
 
 #include "microstage/files/TableFiles.h"
 

@@ -4,10 +4,13 @@
 // the folder where dialogs start. Tests implement it without a window.
 
 #include "microstage/files/TableFiles.h"
+#include "microstage/report/ReportHeader.h"
 #include "microstage/stage/Calibration.h"
 #include "microstage/views/ViewPicture.h"
 
+#include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -31,4 +34,16 @@ public:
     virtual QImage ViewPicture(int view, double scale) const = 0;
     virtual bool SaveViewPicture(int view, const QString& path, PictureFormat format, double scale,
                                  QString& error) = 0;
+
+    // ---- report ----
+    // The instrument, software and calibration lines of the report's head (the
+    // operator's part of it stays empty: the report asks for that).
+    virtual ReportHeader ReportFacts() const { return {}; }
+    // View 1..4 as a drawing for the report (ViewPicture::Drawing), without the live marker and
+    // with `labels` beside the points; empty when the host draws none, and the
+    // report then places ViewPicture.
+    virtual QByteArray ViewDrawing(int /*view*/, const QList<PointLabel>& /*labels*/) const {
+        return {};
+    }
+    // ---- end report ----
 };

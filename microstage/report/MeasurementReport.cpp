@@ -1,7 +1,8 @@
 #include "microstage/report/MeasurementReport.h"
 
-#include "GlobalProcedures/NumberText.h"
+#include "microstage/calibrate/FieldText.h"
 #include "microstage/report/ResultTables.h"
+#include "microstage/views/ViewPicture.h"
 #include "platform/RegularFile.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -11,13 +12,16 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextObjectInterface>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -27,6 +31,9 @@ constexpr double BodyFontPt = 8.5;
 constexpr double HeaderFontPt = 8;
 // Lengths of the layout (tab stops, images, spacing) are pixels at 96 per inch.
 constexpr double LayoutDpi = 96;
+// The share of the body's width each view takes, two side by side: small
+// enough that a short project with the whole header fits on one page.
+constexpr double ViewShare = 0.34;
 // Width of a point-number column ("Pt", "Pt 1"), in layout pixels.
 constexpr double PointColumnWidth = 56;
 const QColor HeaderRowColour(0xE4, 0xE4, 0xF0);
@@ -44,6 +51,46 @@ QFont ReportFont(double pointSize, bool bold = false) {
 QString ViewUrl(int view) {
     return QStringLiteral("view%1.png").arg(view + 1);
 }
+
+// The views' drawings are objects of their own in the text, drawn by
+// TViewDrawings at the size the layout gave them: vectors on any device.
+constexpr int ViewObjectType = QTextFormat::UserObject + 1;
+constexpr int ViewProperty = QTextFormat::UserProperty + 1;
+constexpr int ViewSizeProperty = QTextFormat::UserProperty + 2;
+
+class TViewDrawings : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    TViewDrawings(const std::array<QByteArray, 4>& drawings, const std::array<QSize, 4>& sizes)
+        : sizes_(sizes) {
+        for (std::size_t view = 0; view < drawings.size(); ++view)
+            pictures_[view] = ViewPicture::FromDrawing(drawings[view]);
+    }
+
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override {
+        return format.property(ViewSizeProperty).toSizeF();
+    }
+
+    // The drawing played back into the rectangle, scaled from the size shown.
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+                    const QTextFormat& format) override {
+        const int view = format.property(ViewProperty).toInt();
+        if (view < 0 || view >= int(pictures_.size()) || pictures_[view].isNull() ||
+            sizes_[view].isEmpty())
+            return;
+        painter->save();
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / sizes_[view].width(), rect.height() / sizes_[view].height());
+        painter->setClipRect(QRectF(QPointF(0, 0), QSizeF(sizes_[view])));
+        painter->drawPicture(0, 0, pictures_[view]);
+        painter->restore();
+    }
+
+private:
+    std::array<QPicture, 4> pictures_;
+    std::array<QSize, 4> sizes_;
+};
 
 // What a block of the body is to the pagination.
 enum class Part { Text, Heading, TableHeader, TableRow };
@@ -116,28 +163,42 @@ public:
             add(u'\t' + row.join(u'\t'), format, font, {Part::TableRow, index});
     }
 
-    // The views two by two, each two fifths of the body wide, so that a short
-    // project fits on one page.
-    void views(const std::array<QImage, 4>& images) {
+    // The views two by two, each ViewShare of the body wide, so that a short
+    // project fits on one page: the drawing of a view where there is one, else
+    // its picture.
+    void views(const ReportContent& content) {
         QTextBlockFormat format;
         format.setAlignment(Qt::AlignHCenter);
         format.setBottomMargin(4);
-        const double width = width_ * 0.4;
+        const double width = width_ * ViewShare;
         int placed = 0;
-        for (int view = 0; view < int(images.size()); ++view) {
-            const QImage& image = images[view];
-            if (image.isNull())
+        for (int view = 0; view < int(content.views.size()); ++view) {
+            const bool drawn =
+                !content.drawings[view].isEmpty() && !content.viewSizes[view].isEmpty();
+            const QImage& image = content.views[view];
+            if (!drawn && image.isNull())
                 continue;
+            const QSizeF shown = content.viewSizes[view].isEmpty()
+                                     ? image.deviceIndependentSize()
+                                     : QSizeF(content.viewSizes[view]);
+            const double height = shown.width() > 0 ? width * shown.height() / shown.width() : 0;
             if (placed % 2 == 0)
                 newBlock(format, {Part::Text});
             else
                 cursor_.insertText(QStringLiteral("  "));
-            const QSizeF shown = image.deviceIndependentSize();
-            QTextImageFormat picture;
-            picture.setName(ViewUrl(view));
-            picture.setWidth(width);
-            picture.setHeight(shown.width() > 0 ? width * shown.height() / shown.width() : 0);
-            cursor_.insertImage(picture);
+            if (drawn) {
+                QTextCharFormat drawing;
+                drawing.setObjectType(ViewObjectType);
+                drawing.setProperty(ViewProperty, view);
+                drawing.setProperty(ViewSizeProperty, QSizeF(width, height));
+                cursor_.insertText(QString(QChar::ObjectReplacementCharacter), drawing);
+            } else {
+                QTextImageFormat picture;
+                picture.setName(ViewUrl(view));
+                picture.setWidth(width);
+                picture.setHeight(height);
+                cursor_.insertImage(picture);
+            }
             ++placed;
         }
     }
@@ -209,6 +270,87 @@ void DrawBlocks(QPainter& painter, const QTextDocument& document, const std::vec
     }
 }
 
+// ---- sections of the body, in their order ----
+
+QString OrNotGiven(const QString& text) {
+    return text.trimmed().isEmpty() ? QStringLiteral("(not given)") : text;
+}
+
+// Who measured what, with which instrument and software.
+void ComposeHeader(Composer& compose, const ReportContent& content) {
+    const ReportHeader& h = content.header;
+    compose.fact(QStringLiteral("Project"), content.projectName.trimmed().isEmpty()
+                                                ? QStringLiteral("(no name)")
+                                                : content.projectName);
+    compose.fact(QStringLiteral("Date and time"),
+                 content.madeAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    compose.fact(QStringLiteral("Operator"), OrNotGiven(h.identity.operatorName));
+    compose.fact(QStringLiteral("Part"), OrNotGiven(h.identity.part));
+    compose.fact(QStringLiteral("Drawing"), OrNotGiven(h.identity.drawing));
+    compose.fact(QStringLiteral("Serial number"), OrNotGiven(h.identity.serialNumber));
+    QString instrument = OrNotGiven(h.port);
+    if (!h.device.isEmpty())
+        instrument += QStringLiteral(" (") + h.device + u')';
+    instrument += h.controller.isEmpty() ? QStringLiteral(", controller identity not known")
+                                         : QStringLiteral(", controller ") + h.controller;
+    compose.fact(QStringLiteral("Instrument"), instrument);
+    compose.fact(QStringLiteral("Software"), OrNotGiven(h.software));
+}
+
+// Where the parameters came from, whether they are applied, and their values
+// as the parameter fields show them.
+void ComposeCalibration(Composer& compose, const ReportContent& content) {
+    const ReportHeader& h = content.header;
+    compose.fact(QStringLiteral("Calibration source"), OrNotGiven(h.calibration));
+    compose.fact(QStringLiteral("Calibration date"),
+                 h.calibrationDate.isValid()
+                     ? h.calibrationDate.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                     : QStringLiteral("(not known)"));
+    compose.fact(QStringLiteral("Coordinates"),
+                 content.calibrated ? QStringLiteral("Calibrated (the parameters below applied)")
+                                    : QStringLiteral("Raw (the parameters below not applied)"));
+    compose.heading(QStringLiteral("Calibration parameters in force"), 10);
+    const CalibrationParameters& p = content.parameters;
+    const std::pair<const char*, float> parameters[] = {
+        {"alpha x", p.AlphaX},           {"alpha y", p.AlphaY},
+        {"alpha z", p.AlphaZ},           {"theta x (degrees)", p.ThetaX},
+        {"theta y (degrees)", p.ThetaY}, {"theta z (degrees)", p.ThetaZ}};
+    for (const auto& [name, value] : parameters)
+        compose.fact(QLatin1String(name), Calibrate::FieldText(value));
+}
+
+void ComposeViews(Composer& compose, const ReportContent& content) {
+    bool any = false;
+    for (std::size_t view = 0; view < content.views.size(); ++view)
+        any = any || !content.drawings[view].isEmpty() || !content.views[view].isNull();
+    if (!any)
+        return;
+    compose.heading(QStringLiteral("Views"), 10);
+    compose.views(content);
+}
+
+void ComposeTables(Composer& compose, const ReportContent& content) {
+    for (std::size_t t = 0; t < content.tables.size(); ++t) {
+        const TableKind kind = AllTableKinds[t];
+        compose.heading(ResultTables::Title(kind), 10);
+        const QList<QStringList> rows =
+            content.tables[t] ? ResultTables::Rows(*content.tables[t]) : QList<QStringList>();
+        if (rows.isEmpty())
+            compose.text(QStringLiteral("No entries."));
+        else
+            compose.table(int(t), ResultTables::Headers(kind), rows);
+    }
+}
+
+// A line to sign on: name, date and signature, each with room to write.
+void ComposeApproval(Composer& compose) {
+    const QString blank(18, u'_');
+    compose.fact(QStringLiteral("Approval"),
+                 QStringLiteral("Name: %1   Date: %1   Signature: %1").arg(blank));
+}
+
+// ---- end sections ----
+
 } // namespace
 
 TMeasurementReport::TMeasurementReport(ReportContent content)
@@ -257,39 +399,16 @@ int TMeasurementReport::Paint(QPagedPaintDevice& device) const {
                                  QVariant(content_.views[view]));
     }
 
+    TViewDrawings drawings(content_.drawings, content_.viewSizes);
+    document.documentLayout()->registerHandler(ViewObjectType, &drawings);
+
     Composer compose(document, layoutWidth);
     compose.heading(QStringLiteral("Measurement report"), 14);
-    compose.fact(QStringLiteral("Project"), content_.projectName.trimmed().isEmpty()
-                                                ? QStringLiteral("(no name)")
-                                                : content_.projectName);
-    compose.fact(QStringLiteral("Date and time"),
-                 content_.madeAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    compose.fact(QStringLiteral("Coordinates"),
-                 content_.calibrated ? QStringLiteral("Calibrated (the parameters below applied)")
-                                     : QStringLiteral("Raw (the parameters below not applied)"));
-    compose.heading(QStringLiteral("Calibration parameters in force"), 10);
-    const CalibrationParameters& p = content_.parameters;
-    const std::pair<const char*, float> parameters[] = {
-        {"alpha x", p.AlphaX},           {"alpha y", p.AlphaY},
-        {"alpha z", p.AlphaZ},           {"theta x (degrees)", p.ThetaX},
-        {"theta y (degrees)", p.ThetaY}, {"theta z (degrees)", p.ThetaZ}};
-    for (const auto& [name, value] : parameters)
-        compose.fact(QLatin1String(name), NumberText::formatSetupReal(value));
-    if (std::any_of(content_.views.begin(), content_.views.end(),
-                    [](const QImage& image) { return !image.isNull(); })) {
-        compose.heading(QStringLiteral("Views"), 10);
-        compose.views(content_.views);
-    }
-    for (std::size_t t = 0; t < content_.tables.size(); ++t) {
-        const TableKind kind = AllTableKinds[t];
-        compose.heading(ResultTables::Title(kind), 10);
-        const QList<QStringList> rows =
-            content_.tables[t] ? ResultTables::Rows(*content_.tables[t]) : QList<QStringList>();
-        if (rows.isEmpty())
-            compose.text(QStringLiteral("No entries."));
-        else
-            compose.table(int(t), ResultTables::Headers(kind), rows);
-    }
+    ComposeHeader(compose, content_);
+    ComposeCalibration(compose, content_);
+    ComposeViews(compose, content_);
+    ComposeTables(compose, content_);
+    ComposeApproval(compose);
 
     const std::vector<BlockInfo> blocks = compose.finish();
     document.setTextWidth(layoutWidth);
@@ -363,6 +482,9 @@ int TMeasurementReport::WritePdf(const QString& path, const QPageSize& pageSize,
         writer.setTitle(HeaderText());
         writer.setCreator(QStringLiteral("TavlinSoft"));
         writer.setPageLayout(PageLayout(pageSize));
+        // The layout's own resolution: the views' recorded drawings play back
+        // with their fonts and lengths as drawn.
+        writer.setResolution(int(LayoutDpi));
         pages = Paint(writer);
     }
     if (pages == 0) {
@@ -373,3 +495,5 @@ int TMeasurementReport::WritePdf(const QString& path, const QPageSize& pageSize,
         return failed(file.errorString());
     return pages;
 }
+
+#include "MeasurementReport.moc"

@@ -1,15 +1,20 @@
 #pragma once
-// The measurement report: the project name, when it was made, whether the
-// coordinates are calibrated or raw with the six calibration parameters in
-// force, the four views and the three tables with their column names and units.
+// The measurement report: the project name, when it was made, the header
+// (operator, part, drawing, serial number, instrument, software, calibration
+// source and date), whether the coordinates are calibrated or raw with the six
+// calibration parameters in force as their fields show them, the four views
+// (vector drawings with the point numbers), the three tables with their column
+// names and units, and an approval line to sign.
 // Laid out by QTextDocument for any paged device (a PDF writer, a printer) and
 // cut into pages here, with a header and the page number on every page; a table
 // that runs over a page break repeats its header row. Table rows are single
 // text blocks with tab stops: QTextDocument's own tables take seconds to lay out
 // and paginate at a thousand rows.
 
+#include "microstage/report/ReportHeader.h"
 #include "microstage/stage/Calibration.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QImage>
 #include <QString>
@@ -23,10 +28,17 @@ class TTextTable;
 struct ReportContent {
     QString projectName;
     QDateTime madeAt;
+    ReportHeader header;
     bool calibrated = true;
     CalibrationParameters parameters;
     std::array<const TTextTable*, 3> tables{}; // coordinates, distances, angles
-    std::array<QImage, 4> views;               // X-Y, X-Z, Y-Z, 3D; a null image is left out
+    // X-Y, X-Z, Y-Z, 3D: a drawing (ViewPicture::Drawing) where there is one (sharp at any zoom),
+    // else the picture; a view with neither is left out.
+    std::array<QByteArray, 4> drawings;
+    std::array<QImage, 4> views;
+    // The size a view takes in the layout, in pixels shown; the picture's own
+    // size when empty.
+    std::array<QSize, 4> viewSizes;
 };
 
 class TMeasurementReport {

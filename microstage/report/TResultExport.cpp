@@ -4,8 +4,10 @@
 #include "microstage/files/TextFileCodec.h"
 #include "microstage/report/IResultHost.h"
 #include "microstage/report/MeasurementReport.h"
+#include "microstage/report/ResultTables.h"
 #include "platform/Prompts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -23,6 +25,16 @@ QString Native(const QString& path) {
 
 QString FileName(const QString& path) {
     return QFileInfo(path).fileName();
+}
+
+// The name the operator logged in with, as the report's first operator.
+QString LoginName() {
+    for (const char* variable : {"USER", "USERNAME", "LOGNAME"}) {
+        const QString name = qEnvironmentVariable(variable).trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    return QDir::home().dirName();
 }
 
 } // namespace
@@ -66,9 +78,9 @@ QString TResultExport::StartFile(const QString& tail) const {
 
 bool TResultExport::SaveViewPicture(int view) {
     const QString title = host_.ViewTitle(view);
-    const auto choice =
-        prompts_.chooseSaveFileAndFilter(QStringLiteral("Save a picture of the %1 view").arg(title),
-                                         StartFile(u' ' + title), PictureFilter(), 0);
+    const auto choice = prompts_.chooseSaveFileAndFilter(
+        QStringLiteral("Save a picture of the %1 view").arg(title),
+        StartFile(u' ' + title + ViewPicture::Suffix(PictureFormat::Png)), PictureFilter(), 0);
     if (!choice)
         return false;
     constexpr PictureFormat ByFilter[] = {PictureFormat::Png, PictureFormat::Svg,
@@ -76,6 +88,8 @@ bool TResultExport::SaveViewPicture(int view) {
     const PictureFormat format = ViewPicture::FormatOf(choice->fileName)
                                      .value_or(ByFilter[qBound(0, choice->filterIndex, 2)]);
     const QString path = ViewPicture::WithSuffix(choice->fileName, format);
+    if (!MayReplace({path}, choice->fileName))
+        return false;
 
     double scale = 1;
     if (format == PictureFormat::Png) {
@@ -103,22 +117,71 @@ bool TResultExport::SaveViewPicture(int view) {
     return false;
 }
 
+ReportIdentity TResultExport::Identity() const {
+    const auto kept = identities_.constFind(host_.ProjectName().trimmed());
+    if (kept != identities_.cend())
+        return *kept;
+    ReportIdentity identity;
+    identity.operatorName = lastOperator_.isEmpty() ? LoginName() : lastOperator_;
+    return identity;
+}
+
+bool TResultExport::AskIdentity() {
+    const ReportIdentity offered = Identity();
+    const auto texts = prompts_.askTexts(
+        QStringLiteral("Measurement report"),
+        QStringLiteral("Who measured, and what. Kept for the reports of this project."),
+        {QStringLiteral("Operator:"), QStringLiteral("Part:"), QStringLiteral("Drawing:"),
+         QStringLiteral("Serial number:")},
+        {offered.operatorName, offered.part, offered.drawing, offered.serialNumber});
+    if (!texts)
+        return false;
+    const ReportIdentity given{texts->value(0).trimmed(), texts->value(1).trimmed(),
+                               texts->value(2).trimmed(), texts->value(3).trimmed()};
+    identities_.insert(host_.ProjectName().trimmed(), given);
+    lastOperator_ = given.operatorName;
+    return true;
+}
+
+// The labels of the views: each recorded point's number at its position.
+QList<PointLabel> TResultExport::PointLabels() const {
+    QList<PointLabel> labels;
+    for (const QStringList& row : ResultTables::Rows(host_.Table(TableKind::Coordinates))) {
+        bool x = false, y = false, z = false;
+        const PointLabel label{row.value(0), row.value(1).toDouble(&x), row.value(2).toDouble(&y),
+                               row.value(3).toDouble(&z)};
+        if (x && y && z)
+            labels.append(label);
+    }
+    return labels;
+}
+
 ReportContent TResultExport::Content() const {
     ReportContent content;
     content.projectName = host_.ProjectName();
     content.madeAt = QDateTime::currentDateTime();
+    content.header = host_.ReportFacts();
+    content.header.identity = Identity();
+    if (content.header.software.isEmpty())
+        content.header.software =
+            QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion();
     content.calibrated = host_.Calibrated();
     content.parameters = host_.Parameters();
     for (std::size_t t = 0; t < content.tables.size(); ++t)
         content.tables[t] = &host_.Table(AllTableKinds[t]);
-    for (int view = 1; view <= int(content.views.size()); ++view)
-        content.views[view - 1] = host_.ViewPicture(view, ReportViewScale);
+    const QList<PointLabel> labels = PointLabels();
+    for (int view = 1; view <= int(content.views.size()); ++view) {
+        content.drawings[view - 1] = host_.ViewDrawing(view, labels);
+        content.viewSizes[view - 1] = host_.ViewSize(view);
+        if (content.drawings[view - 1].isEmpty())
+            content.views[view - 1] = host_.ViewPicture(view, ReportViewScale);
+    }
     return content;
 }
 
 bool TResultExport::WriteReport() {
-    // Letter where the system's measurement system is the US one, A4 elsewhere.
-    const int letter = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? 1 : 0;
+    // Letter where the locale (the system's unless set) measures the US way, A4 elsewhere.
+    const int letter = QLocale().measurementSystem() == QLocale::ImperialUSSystem ? 1 : 0;
     const auto choice =
         prompts_.chooseSaveFileAndFilter(QStringLiteral("Save the measurement report"),
                                          StartFile(QStringLiteral(".pdf")), ReportFilter(), letter);
@@ -126,6 +189,8 @@ bool TResultExport::WriteReport() {
         return false;
     const QString path = ViewPicture::WithSuffix(choice->fileName, PictureFormat::Pdf);
     const QPageSize pageSize(choice->filterIndex == 1 ? QPageSize::Letter : QPageSize::A4);
+    if (!MayReplace({path}, choice->fileName) || !AskIdentity())
+        return false;
 
     const TMeasurementReport report(Content());
     QString error;
@@ -155,6 +220,22 @@ void TResultExport::Print(const TMeasurementReport& report, const QPageSize& pag
     }
 }
 
+bool TResultExport::MayReplace(const QStringList& paths, const QString& asked) {
+    QStringList existing;
+    for (const QString& path : paths) {
+        if (path != asked && QFileInfo::exists(path))
+            existing.append(FileName(path));
+    }
+    if (existing.isEmpty())
+        return true;
+    const bool one = existing.size() == 1;
+    return prompts_.askYesNo(platform::DialogKind::Warning,
+                             QStringLiteral("%1 already exist%2.\rDo you want to replace %3?")
+                                 .arg(existing.join(QStringLiteral(", ")),
+                                      one ? QStringLiteral("s") : QString(),
+                                      one ? QStringLiteral("it") : QStringLiteral("them")));
+}
+
 bool TResultExport::Write(const QString& path, const QStringList& lines) {
     QString error;
     if (TextFileCodec::WriteLines(path, lines, error))
@@ -164,8 +245,8 @@ bool TResultExport::Write(const QString& path, const QStringList& lines) {
 }
 
 bool TResultExport::ExportCsv() {
-    // The semicolon and the decimal comma where the system writes numbers so.
-    const int comma = QLocale::system().decimalPoint() == QStringLiteral(",") ? 1 : 0;
+    // The semicolon and the decimal comma where the locale writes numbers so.
+    const int comma = QLocale().decimalPoint() == QStringLiteral(",") ? 1 : 0;
     const auto choice = prompts_.chooseSaveFileAndFilter(
         CsvTitle, StartFile(QStringLiteral(".csv")), CsvFilter(), comma);
     if (!choice)
@@ -182,6 +263,14 @@ bool TResultExport::ExportCsv() {
     if (!layout)
         return false;
     const CsvExport::Format format = CsvFormat(choice->filterIndex);
+    QStringList paths{path};
+    if (*layout == 1) {
+        paths.clear();
+        for (const TableKind kind : AllTableKinds)
+            paths.append(CsvExport::TableFilePath(path, kind));
+    }
+    if (!MayReplace(paths, choice->fileName))
+        return false;
     if (*layout == 0) {
         return Write(path, CsvExport::ProjectLines(host_.ProjectName(),
                                                    {&host_.Table(TableKind::Coordinates),

@@ -5,7 +5,12 @@
 // the window through IResultHost, so tests drive it without a window.
 
 #include "microstage/report/CsvExport.h"
+#include "microstage/report/ReportHeader.h"
 
+#include "microstage/views/ViewPicture.h"
+
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -30,11 +35,21 @@ public:
     // PNG, the size; writes a picture of view 1..4. False when cancelled or failed.
     bool SaveViewPicture(int view);
 
-    // Asks for a PDF file (A4 or Letter by the filter chosen), writes the report and
-    // offers to print it. False when cancelled or failed.
+    // Asks for a PDF file (A4 or Letter by the filter chosen) and the report's
+    // operator, part, drawing and serial number, writes the report and offers to
+    // print it. False when cancelled or failed.
     bool WriteReport();
-    // The content of the report as the window stands now.
+    // The content of the report as the window stands now, with the operator,
+    // part, drawing and serial number last given for this project.
     ReportContent Content() const;
+
+    // The operator, part, drawing and serial number the report of this project
+    // offers: those last given for it, else the operator last given (the login
+    // name at first) and the rest empty.
+    ReportIdentity Identity() const;
+    // Asks for them (offering Identity()) and keeps them for this project;
+    // false when cancelled.
+    bool AskIdentity();
 
     // Asks for a CSV file (the separator by the filter chosen) and whether the three
     // tables go into that one file or one file each, and writes them. False when
@@ -53,8 +68,16 @@ private:
     // project name can name a file.
     QString StartFile(const QString& suffix) const;
     void Print(const class TMeasurementReport& report, const QPageSize& pageSize);
+    QList<PointLabel> PointLabels() const;
     bool Write(const QString& path, const QStringList& lines);
+    // Whether the files may be written: those of `paths` that exist, besides
+    // `asked` (the file dialog has asked about that one), after one question.
+    bool MayReplace(const QStringList& paths, const QString& asked);
 
     IResultHost& host_;
     platform::IPrompts& prompts_;
+    // What was given, by project name, for as long as the program runs; the
+    // project file stays as it is.
+    QHash<QString, ReportIdentity> identities_;
+    QString lastOperator_;
 };

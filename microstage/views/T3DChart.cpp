@@ -666,6 +666,25 @@ bool T3DChart::SavePicture(const QString& path, PictureFormat format, double sca
         [this, scale](QPainter& painter) { Render(painter, scale); }, error);
 }
 
+QByteArray T3DChart::Drawing(const QList<Label>& labels) const {
+    return ViewPicture::Drawing(size(), [this, &labels](QPaintDevice& device) {
+        QPainter painter;
+        if (!painter.begin(&device))
+            return;
+        const T3DProjection projection = Projection();
+        renderStatic(painter, projection);
+        if (projection.valid()) {
+            painter.setFont(font());
+            for (const Label& label : labels) {
+                if (projection.contains(label.a, label.b, label.c))
+                    ViewPicture::DrawPointLabel(
+                        painter, projection.project(label.a, label.b, label.c).screen, label.text);
+            }
+        }
+        painter.end();
+    });
+}
+
 namespace {
 int WrapDegrees(double degrees) {
     const int whole = int(std::lround(degrees)) % 360;
@@ -713,8 +732,10 @@ void T3DChart::wheelEvent(QWheelEvent* event) {
     view.zoom =
         std::clamp(zoom == view_.zoom ? zoom + (delta > 0 ? 1 : -1) : zoom, MinZoom, MaxZoom);
     event->accept();
-    if (view.zoom != view_.zoom)
+    if (view.zoom != view_.zoom) {
         SetView(view);
+        Q_EMIT WheelZoomed(view.zoom);
+    }
 }
 
 // ---- end pictures and exploring ----

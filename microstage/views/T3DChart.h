@@ -94,6 +94,15 @@ public:
     // Writes a picture of the chart (see ViewPicture::Write); false with a message
     // for the operator in `error`.
     bool SavePicture(const QString& path, PictureFormat format, double scale, QString& error) const;
+    // The chart as a drawing for a document (ViewPicture::Drawing): without the frame picture and
+    // the live series, each of `labels` beside its point at (a, b, c).
+    struct Label {
+        QString text;
+        double a = 0;
+        double b = 0;
+        double c = 0;
+    };
+    QByteArray Drawing(const QList<Label>& labels) const;
     // The view's zoom (percent) that the mouse wheel changes.
     static constexpr int MinZoom = 10;
     static constexpr int MaxZoom = 500;
@@ -105,6 +114,8 @@ Q_SIGNALS:
     void SeriesClicked(int series, int index);
     // A drag with the left button has turned or tilted the view.
     void ViewTurned(int rotation, int elevation);
+    // The wheel has zoomed the view to `zoom` percent.
+    void WheelZoomed(int zoom);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -267,4 +267,32 @@ bool TPlanChart::SavePicture(const QString& path, PictureFormat format, double s
     return written;
 }
 
+QByteArray TPlanChart::Drawing(const QList<Label>& labels) {
+    if (width() <= 0 || height() <= 0)
+        return {};
+    // What is shown on screen only: the bevelled panel (a bitmap) and the live
+    // position. Both come back before anything is painted again.
+    const bool markerShown = markerLayer_->visible();
+    markerLayer_->setVisible(false);
+    panel_->setVisible(false);
+    const QByteArray drawing = ViewPicture::Drawing(size(), [this, &labels](QPaintDevice& device) {
+        QCPPainter painter;
+        if (!painter.begin(&device))
+            return;
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        toPainter(&painter, width(), height());
+        painter.setClipRect(axisRect()->rect());
+        for (const Label& label : labels) {
+            const QPointF at(xAxis->coordToPixel(label.a), yAxis->coordToPixel(label.b));
+            if (axisRect()->rect().contains(at.toPoint()))
+                ViewPicture::DrawPointLabel(painter, at, label.text);
+        }
+        painter.end();
+    });
+    panel_->setVisible(true);
+    markerLayer_->setVisible(markerShown);
+    return drawing;
+}
+
 // ---- end pictures ----

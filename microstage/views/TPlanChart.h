@@ -42,6 +42,14 @@ public:
     // `scale` times as many pixels each way; SVG and PDF at the size shown); false
     // with a message for the operator in `error`.
     bool SavePicture(const QString& path, PictureFormat format, double scale, QString& error);
+    // The chart as a drawing for a document (ViewPicture::Drawing): without the panel picture and
+    // the live marker, each of `labels` beside its point at (a, b).
+    struct Label {
+        QString text;
+        double a = 0;
+        double b = 0;
+    };
+    QByteArray Drawing(const QList<Label>& labels);
     // ---- end pictures ----
 
 Q_SIGNALS:

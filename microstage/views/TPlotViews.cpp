@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <cmath>
 #include <numbers>
 
@@ -202,6 +203,14 @@ TPlotViews::TPlotViews(QWidget* form)
         rotateBar_->setValue(rotation);
         elevateBar_->setValue(elevation);
     });
+    // The zoom bar shows the whole magnification of the 3D view, the wheel's
+    // share included: the range that would look the same at the first zoom.
+    // Moving it only shows that; the axes keep the range the bar last set.
+    connect(chart3D_, &T3DChart::WheelZoomed, this, [this](int zoom) {
+        const double shown = zoomRange_[Chart3D] * double(T3DView().zoom) / zoom;
+        const QSignalBlocker quiet(zoomBars_[Chart3D]);
+        zoomBars_[Chart3D]->setValue(qBound(ZoomMin, int(std::lround(shown)), ZoomMax));
+    });
 
     // The starting state: axes -100..100 and zoom bars at the widest view.
     for (int c = 0; c < 4; ++c) {
@@ -300,6 +309,12 @@ void TPlotViews::scrlZoomYZChange() {
 }
 void TPlotViews::scrlZoom3DChange() {
     setZoom(3, zoomBars_[3]->value());
+    // From the bar's own position on, the bar alone sets the magnification.
+    T3DView view = chart3D_->View();
+    if (view.zoom != T3DView().zoom) {
+        view.zoom = T3DView().zoom;
+        chart3D_->SetView(view);
+    }
 }
 void TPlotViews::scrlRotate3DChange() {
     chart3D_->SetRotation(rotateBar_->value());
@@ -479,6 +494,32 @@ QImage TPlotViews::Picture(int chart, double scale) const {
     if (chart >= 1 && chart <= PlanCharts)
         return planCharts_[chart - 1]->Picture(scale);
     return {};
+}
+
+QByteArray TPlotViews::Drawing(int chart, const QList<PointLabel>& labels) const {
+    if (chart == 4) {
+        QList<T3DChart::Label> placed;
+        for (const PointLabel& label : labels)
+            placed.append({label.text, label.x, label.z, label.y});
+        return chart3D_->Drawing(placed);
+    }
+    if (chart < 1 || chart > PlanCharts)
+        return {};
+    QList<TPlanChart::Label> placed;
+    for (const PointLabel& label : labels) {
+        switch (chart) {
+        case 1:
+            placed.append({label.text, label.x, label.y});
+            break;
+        case 2:
+            placed.append({label.text, label.x, label.z});
+            break;
+        default:
+            placed.append({label.text, label.y, label.z});
+            break;
+        }
+    }
+    return planCharts_[chart - 1]->Drawing(placed);
 }
 
 bool TPlotViews::SavePicture(int chart, const QString& path, PictureFormat format, double scale,

@@ -17,6 +17,7 @@
 
 #include "microstage/views/ViewPicture.h"
 
+#include <QList>
 #include <QObject>
 #include <array>
 
@@ -100,6 +101,10 @@ public:
     int FrontChart() const;
     // A picture of chart 1..4 as shown, `scale` times as many pixels each way.
     QImage Picture(int chart, double scale) const;
+    // Chart 1..4 as a drawing for a document (ViewPicture::Drawing): without the live marker and
+    // the screen's frame, each label beside its point (stage positions, mapped
+    // as the recorded points are). Empty for a chart out of range.
+    QByteArray Drawing(int chart, const QList<PointLabel>& labels) const;
     // Writes a picture of chart 1..4; false with a message for the operator in `error`.
     bool SavePicture(int chart, const QString& path, PictureFormat format, double scale,
                      QString& error) const;

@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
 #include <QSaveFile>
 #include <QSvgGenerator>
 #include <cmath>
@@ -18,6 +19,15 @@ namespace {
 
 // The pixels per inch of a picture at the size shown.
 constexpr int ScreenResolution = 96;
+
+// An SVG drawing of `size` pixels shown, into `out`.
+void SetUpSvg(QSvgGenerator& generator, QIODevice& out, QSize size, const QString& title) {
+    generator.setOutputDevice(&out);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setResolution(ScreenResolution);
+    generator.setTitle(title);
+}
 
 } // namespace
 
@@ -64,6 +74,33 @@ bool MayWrite(const QString& path, QString& error) {
     return false;
 }
 
+QByteArray Drawing(QSize size, const std::function<void(QPaintDevice&)>& paint) {
+    if (size.isEmpty())
+        return {};
+    QPicture picture;
+    picture.setBoundingRect(QRect(QPoint(0, 0), size));
+    paint(picture);
+    return QByteArray(picture.data(), picture.size());
+}
+
+QPicture FromDrawing(const QByteArray& drawing) {
+    QPicture picture;
+    if (!drawing.isEmpty())
+        picture.setData(drawing.constData(), uint(drawing.size()));
+    return picture;
+}
+
+void DrawPointLabel(QPainter& painter, const QPointF& at, const QString& text) {
+    QFont font = painter.font();
+    font.setBold(false);
+    font.setPointSizeF(7);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(QColor(0x20, 0x20, 0x20));
+    painter.drawText(at + QPointF(5, -4), text);
+    painter.restore();
+}
+
 bool Write(const QString& path, PictureFormat format, QSize size, double scale,
            const QString& title, const std::function<void(QPainter&)>& paint, QString& error) {
     if (size.isEmpty() || !(scale > 0)) {
@@ -99,11 +136,7 @@ bool Write(const QString& path, PictureFormat format, QSize size, double scale,
     }
     case PictureFormat::Svg: {
         QSvgGenerator generator;
-        generator.setOutputDevice(&file);
-        generator.setSize(size);
-        generator.setViewBox(QRect(QPoint(0, 0), size));
-        generator.setResolution(ScreenResolution);
-        generator.setTitle(title);
+        SetUpSvg(generator, file, size, title);
         QPainter painter;
         painted = painter.begin(&generator);
         if (painted) {

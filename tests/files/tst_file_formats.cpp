@@ -14,6 +14,8 @@ class TestFileFormats : public QObject {
 private Q_SLOTS:
     void decode_data();
     void decode();
+    void encode_data();
+    void encode();
     void splitLines_data();
     void splitLines();
     void coordinateFileBytes();
@@ -56,6 +58,29 @@ void TestFileFormats::decode() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(TextFileCodec::Decode(bytes), text);
+}
+
+void TestFileFormats::encode_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ascii") << "1,2.000" << QByteArray("1,2.000\r\n");
+    // Every character in the code page: one byte each, as the old program reads it.
+    QTest::newRow("windows-1252") << "Prüf Ø € ’ Œ"
+                                  << QByteArray("Pr\xFC"
+                                                "f \xD8 \x80 \x92 \x8C\r\n");
+    // One character outside it: the whole file in UTF-8.
+    QTest::newRow("beyond the code page") << "Prüf \u03A9"
+                                          << QByteArray("Pr\xC3\xBC"
+                                                        "f \xCE\xA9\r\n");
+    // In the code page, but its bytes would read back as other text.
+    QTest::newRow("bytes that are UTF-8") << "Ã¼" << QByteArray("\xC3\x83\xC2\xBC\r\n");
+}
+
+void TestFileFormats::encode() {
+    QFETCH(QString, line);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(TextFileCodec::Encode({line}), bytes);
+    QCOMPARE(TextFileCodec::Decode(bytes), line + QStringLiteral("\r\n"));
 }
 
 void TestFileFormats::splitLines_data() {

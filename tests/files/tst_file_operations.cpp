@@ -82,6 +82,8 @@ private Q_SLOTS:
 
     void unsavedDataAsksFirst_data();
     void unsavedDataAsksFirst();
+    void tableLoadAsksForItsUnsavedRows_data();
+    void tableLoadAsksForItsUnsavedRows();
     void savedOrLoadedDataAsksNothing_data();
     void savedOrLoadedDataAsksNothing();
     void loadsOnlyRegularFiles_data();
@@ -472,6 +474,15 @@ void TestFileOperations::cutShortProjectStopsAtEnd() {
                  QStringList{"cut.prj ends early: its line " + missing +
                              " is missing. The rows it holds have been loaded; check that nothing "
                              "is missing, then save the project to complete the file."});
+
+    // Until it is saved again, the cut-short file's project counts as unsaved.
+    QCOMPARE(files_->HasUnsavedData(), !missing.isEmpty());
+    prompts_->pushAnswer(platform::Answer::Cancel);
+    files_->ClearAll();
+    QCOMPARE(host_->counter, missing.isEmpty() ? 0 : 2);
+    QVERIFY(files_->SaveProject());
+    QVERIFY(!files_->HasUnsavedData());
+    QVERIFY(ReadAll(Path("Cut.prj")).endsWith("[End]\r\n"));
 }
 
 void TestFileOperations::oldWindowsFileLoads() {
@@ -485,10 +496,10 @@ void TestFileOperations::oldWindowsFileLoads() {
     QCOMPARE(host_->name, QStringLiteral("Bohrung Ø 12 Müller"));
     QCOMPARE(host_->counter, 1);
 
-    // Saved again it is UTF-8, under the same name.
+    // Saved again it is Windows-1252 as before, under the same name.
     QVERIFY(files_->SaveProject());
     QVERIFY(ReadAll(Path("Bohrung Ø 12 Müller.prj"))
-                .contains("Project Name = Bohrung \xC3\x98 12 M\xC3\xBCller\r\n"));
+                .contains("Project Name = Bohrung \xD8 12 M\xFCller\r\n"));
 }
 
 void TestFileOperations::unsavedDataAsksFirst_data() {
@@ -536,6 +547,49 @@ void TestFileOperations::unsavedDataAsksFirst() {
         QCOMPARE(host_->counter, 3);
         QCOMPARE(prompts_->calls().size(), 1); // no file dialog either
     }
+}
+
+void TestFileOperations::tableLoadAsksForItsUnsavedRows_data() {
+    QTest::addColumn<QString>("state"); // of the distance table before its load
+    QTest::addColumn<platform::Answer>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("unsaved, yes") << "unsaved" << platform::Answer::Yes << true << true;
+    QTest::newRow("unsaved, no") << "unsaved" << platform::Answer::No << true << true;
+    QTest::newRow("unsaved, cancel") << "unsaved" << platform::Answer::Cancel << true << false;
+    QTest::newRow("saved") << "saved" << platform::Answer::Cancel << false << true;
+    // Only the table being replaced counts: the coordinates stay.
+    QTest::newRow("only other tables unsaved")
+        << "empty" << platform::Answer::Cancel << false << true;
+}
+
+void TestFileOperations::tableLoadAsksForItsUnsavedRows() {
+    QFETCH(QString, state);
+    QFETCH(platform::Answer, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, loaded);
+    host_->name = QStringLiteral("Bracket");
+    host_->Fill(TableKind::Coordinates, 3);
+    if (state != QLatin1String("empty"))
+        host_->Fill(TableKind::Distances, 2);
+    if (state == QLatin1String("saved")) {
+        prompts_->pushFile(Path("saved.txt"));
+        QVERIFY(files_->SaveTable(TableKind::Distances));
+        prompts_->clear();
+    }
+    const QStringList before = Rows(host_->Table(TableKind::Distances));
+    WriteAll(Path("d.txt"), "1,3,0.5,0.5,0.5,0.866\r\n");
+    prompts_->pushAnswer(answer);
+    prompts_->pushFile(Path("d.txt"));
+    files_->LoadTable(TableKind::Distances);
+
+    QCOMPARE(prompts_->questions(), asked ? QStringList{"Save current data?"} : QStringList());
+    QCOMPARE(QFile::exists(Path("Bracket.prj")), answer == platform::Answer::Yes && asked);
+    if (QFile::exists(Path("Bracket.prj")))
+        QVERIFY(ReadAll(Path("Bracket.prj")).contains("\r\n1,1.001,1.002,1.003,1.004,1.005\r\n"));
+    QCOMPARE(Rows(host_->Table(TableKind::Distances)),
+             loaded ? QStringList{"1:1,3,0.5,0.5,0.5,0.866"} : before);
+    QCOMPARE(Rows(host_->Table(TableKind::Coordinates)).size(), 3);
 }
 
 void TestFileOperations::savedOrLoadedDataAsksNothing_data() {

@@ -10,8 +10,11 @@
 #include "testing/TRecordingSounds.h"
 #include "testing/TScriptedPrompts.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -48,6 +51,8 @@ private Q_SLOTS:
     void qtThreeWayQuestion();
     void qtErrorBox();
     void qtFileDialogs();
+    void qtTextsForm_data();
+    void qtTextsForm();
 
     void soundResolution();
     void siteSoundsOnlyFromRegularFiles_data();
@@ -403,6 +408,48 @@ void TestPlatform::qtFileDialogs() {
     QCOMPARE(prompts.chooseSaveFile(QStringLiteral("Select save file for coordinate data"),
                                     folder.path(), filter),
              QDir(folder.path()).filePath(QStringLiteral("survey")));
+}
+
+void TestPlatform::qtTextsForm_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// The form of the real dialog: labels beside fields holding the values
+// offered, each field named for screen readers; what the operator typed
+// comes back only when accepted.
+void TestPlatform::qtTextsForm() {
+    QFETCH(bool, accept);
+    QWidget window;
+    TQtPrompts prompts(&window);
+    QString title, shownPart, name;
+    whenDialogShown([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        auto* part = dialog->findChild<QLineEdit*>(QStringLiteral("field1"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        if (!part || !buttons) {
+            dialog->close();
+            return;
+        }
+        shownPart = part->text();
+        name = part->accessibleName();
+        part->selectAll();
+        QTest::keyClicks(part, QStringLiteral("Lid 3"));
+        buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    });
+    const auto texts =
+        prompts.askTexts(QStringLiteral("Measurement report"), QStringLiteral("Who?"),
+                         {QStringLiteral("Operator:"), QStringLiteral("Part:")},
+                         {QStringLiteral("anna"), QStringLiteral("Bracket")});
+    QCOMPARE(title, QStringLiteral("Measurement report"));
+    QCOMPARE(shownPart, QStringLiteral("Bracket"));
+    QCOMPARE(name, QStringLiteral("Part"));
+    if (accept)
+        QCOMPARE(texts,
+                 std::optional<QStringList>({QStringLiteral("anna"), QStringLiteral("Lid 3")}));
+    else
+        QCOMPARE(texts, std::nullopt);
 }
 
 void TestPlatform::soundResolution() {

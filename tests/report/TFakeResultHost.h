@@ -54,6 +54,8 @@ public:
         return true;
     }
 
+    ReportHeader ReportFacts() const override { return facts; }
+
     struct Saved {
         int view;
         QString path;
@@ -68,4 +70,5 @@ public:
     CalibrationParameters parameters;
     QString folder;
     QSize viewSize{300, 270};
+    ReportHeader facts;
 };

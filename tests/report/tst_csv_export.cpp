@@ -26,6 +26,8 @@ private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
     void cancelledAndFailed();
+    void existingTableFilesAsk_data();
+    void existingTableFilesAsk();
 };
 
 void TestCsvExport::fieldQuoting_data() {
@@ -184,6 +186,38 @@ void TestCsvExport::cancelledAndFailed() {
     QCOMPARE(prompts.errors().size(), 1);
     QVERIFY2(prompts.errors().first().contains("x_coordinates.csv"),
              qPrintable(prompts.errors().first()));
+}
+
+void TestCsvExport::existingTableFilesAsk_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("replaced") << true;
+    QTest::newRow("kept") << false;
+}
+
+// One file per table: the dialog asked about the name typed only, so the table
+// files that already exist are named in one question before any is written.
+void TestCsvExport::existingTableFilesAsk() {
+    QFETCH(bool, replace);
+    QTemporaryDir dir;
+    const QString distances = dir.filePath("x_distances.csv");
+    {
+        QFile old(distances);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    TFakeResultHost host;
+    platform::TScriptedPrompts prompts;
+    TResultExport exporter(host, prompts);
+    prompts.pushFile(dir.filePath("x.csv"));
+    prompts.pushItem(1);
+    prompts.pushYesNo(replace);
+    QCOMPARE(exporter.ExportCsv(), replace);
+    QCOMPARE(prompts.questions(),
+             QStringList{"x_distances.csv already exists.\rDo you want to replace it?"});
+    QCOMPARE(QFile::exists(dir.filePath("x_coordinates.csv")), replace);
+    QFile file(distances);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() == "old", !replace);
 }
 
 QTEST_MAIN(TestCsvExport)

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QPageSize>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +41,9 @@ private Q_SLOTS:
     void fullProject_data();
     void fullProject();
     void headFacts();
+    void headerToSign_data();
+    void headerToSign();
+    void identityKeptPerProject();
     void printing();
     void writeFailure();
 };
@@ -125,11 +129,91 @@ void TestMeasurementReport::headFacts() {
     const QStringList lines = ReadBack::NormalisedLines(*text);
     for (const char* expected :
          {"Project Plate <7> & \"lid\"", "Coordinates Raw (the parameters below not applied)",
-          "alpha x 1.04999995231628", "alpha y 1", "theta z (degrees) -0.25",
-          "1 149.400 -119.600 0.000"})
+          "alpha x 1.05", "alpha y 1", "theta z (degrees) -0.25", "1 149.400 -119.600 0.000"})
         QVERIFY2(lines.contains(QString::fromUtf8(expected)), expected);
     QVERIFY(text->contains(QDate::currentDate().toString(Qt::ISODate)));
     QCOMPARE(text->count("No entries."), 2);
+}
+
+void TestMeasurementReport::headerToSign_data() {
+    QTest::addColumn<QString>("given"); // the operator's answers, '|' between them
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("all given") << "Anna Weber|Bracket 7 rev. B|DRW-0042|SN 1001"
+                               << QStringList{"Operator Anna Weber", "Part Bracket 7 rev. B",
+                                              "Drawing DRW-0042", "Serial number SN 1001"};
+    QTest::newRow("left empty") << "  |||"
+                                << QStringList{"Operator (not given)", "Part (not given)",
+                                               "Drawing (not given)", "Serial number (not given)"};
+}
+
+// Every line an inspector signs for is in the text of the report: the answers
+// of the form, the instrument, the software, the calibration and the approval.
+void TestMeasurementReport::headerToSign() {
+    QFETCH(QString, given);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    TFakeResultHost host;
+    host.folder = dir.path();
+    host.parameters.AlphaX = 1.0004f;
+    host.parameters.ThetaY = -0.0123f;
+    host.facts.port = QStringLiteral("COM5");
+    host.facts.device = QStringLiteral("/dev/ttyS4");
+    host.facts.software = QStringLiteral("microstage 2.1.0");
+    host.facts.calibration = QStringLiteral("Solve from reference plate.csv, record r1.csv");
+    host.facts.calibrationDate = QDateTime(QDate(2026, 3, 4), QTime(9, 15));
+    host.setRow(TableKind::Coordinates, 1, {"1", "1.000", "2.000", "3.000"});
+    platform::TScriptedPrompts prompts;
+    TResultExport exporter(host, prompts);
+    prompts.pushFile(dir.filePath("signed.pdf"));
+    prompts.pushTexts(given.split(u'|'));
+    QVERIFY(exporter.WriteReport());
+    QString error;
+    const auto text = ReadBack::Text(dir.filePath("signed.pdf"), error);
+    QVERIFY2(text, qPrintable(error));
+    const QStringList found = ReadBack::NormalisedLines(*text);
+    for (const QString& line :
+         lines + QStringList{"Instrument COM5 (/dev/ttyS4), controller identity not known",
+                             "Software microstage 2.1.0",
+                             "Calibration source Solve from reference plate.csv, record r1.csv",
+                             "Calibration date 2026-03-04 09:15", "alpha x 1.0004",
+                             "theta y (degrees) -0.0123"})
+        QVERIFY2(found.contains(line), qPrintable(line + "\n" + *text));
+    QVERIFY2(text->contains(QRegularExpression("Approval +Name: _+ +Date: _+ +Signature: _+")),
+             qPrintable(*text));
+    // The form came after the file dialog, with the login name offered.
+    QCOMPARE(prompts.calls()[1].kind, platform::TScriptedPrompts::CallKind::AskTexts);
+    QVERIFY(!prompts.calls()[1].items.value(0).isEmpty());
+}
+
+// Asked once per report; what was given is offered again for the same project,
+// and only the operator for another one.
+void TestMeasurementReport::identityKeptPerProject() {
+    QTemporaryDir dir;
+    TFakeResultHost host;
+    host.folder = dir.path();
+    platform::TScriptedPrompts prompts;
+    TResultExport exporter(host, prompts);
+    const QStringList first{"Anna", "Bracket", "DRW-1", "SN 7"};
+    prompts.pushFile(dir.filePath("a.pdf"));
+    prompts.pushTexts(first);
+    QVERIFY(exporter.WriteReport());
+
+    prompts.clear();
+    prompts.pushFile(dir.filePath("b.pdf"));
+    QVERIFY(exporter.WriteReport());
+    QCOMPARE(prompts.calls()[1].items, first);
+    QCOMPARE(exporter.Content().header.identity.serialNumber, QStringLiteral("SN 7"));
+
+    host.projectName = QStringLiteral("Lid");
+    QCOMPARE(exporter.Identity().operatorName, QStringLiteral("Anna"));
+    QVERIFY(exporter.Identity().part.isEmpty());
+
+    // Cancelling the form writes nothing.
+    prompts.clear();
+    prompts.pushFile(dir.filePath("c.pdf"));
+    prompts.pushTexts(std::nullopt);
+    QVERIFY(!exporter.WriteReport());
+    QVERIFY(!QFile::exists(dir.filePath("c.pdf")));
 }
 
 void TestMeasurementReport::printing() {

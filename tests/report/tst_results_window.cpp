@@ -10,7 +10,10 @@
 #include "microstage/views/TPlotViews.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QShortcut>
 #include <QTest>
 
@@ -36,6 +39,7 @@ private Q_SLOTS:
     void pictureOfFrontView();
     void reportAndSpreadsheet();
     void fitAllMakesFarPointPickable();
+    void reportIsDrawnInVectors();
 };
 
 void TestResultsWindow::stripInFreeSpace() {
@@ -168,6 +172,51 @@ void TestResultsWindow::fitAllMakesFarPointPickable() {
     QVERIFY(chart->xAxis->range().contains(149.4));
     clickFarPoint();
     QCOMPARE(form().sgData->Row(), 2);
+}
+
+// A two-page report of the window: the views as vector drawings (no bitmap in
+// the file), so that it stays small and sharp at any zoom, with the point
+// numbers beside the points and the header filled from the window.
+void TestResultsWindow::reportIsDrawnInVectors() {
+    form().edProjectName->setText("Plate");
+    for (int i = 1; i <= 40; ++i)
+        record(float(i * 3 - 60), float((i * 37) % 100 - 50), float((i * 53) % 120 - 60));
+    form().PlotLiveMarker(5, 5, 5);
+    const QString pdf = f_.folder + "/Data/plate.pdf";
+    f_.prompts.pushFile(pdf);
+    f_.prompts.pushTexts(QStringList{"Anna", "Plate 3", "DRW-9", "SN 12"});
+    form().findChild<QPushButton*>("btnReport")->click();
+    QVERIFY2(f_.prompts.errors().isEmpty(), qPrintable(f_.prompts.errors().join('\n')));
+
+    QString error;
+    const auto info = ReadBack::Info(pdf, error);
+    QVERIFY2(info, qPrintable(error));
+    QCOMPARE(info->pages, 2);
+    const qint64 bytes = QFileInfo(pdf).size();
+    qInfo("two-page report of 40 points: %lld bytes", bytes);
+    QVERIFY2(bytes < 200 * 1024, qPrintable(QString::number(bytes)));
+    const auto images = ReadBack::Run("pdfimages", {"-list", pdf}, error);
+    QVERIFY2(images, qPrintable(error));
+    QCOMPARE(images->count('\n'), 2); // the heading lines only
+
+    const auto text = ReadBack::Text(pdf, error, 1, 1);
+    QVERIFY2(text, qPrintable(error));
+    const QStringList lines = ReadBack::NormalisedLines(*text);
+    const QStringList expected{"Operator Anna",
+                               "Part Plate 3",
+                               "Drawing DRW-9",
+                               "Serial number SN 12",
+                               "Instrument COM",
+                               QString("Software " + QCoreApplication::applicationName() + ' ' +
+                                       QCoreApplication::applicationVersion())
+                                   .trimmed()};
+    for (const QString& line : expected)
+        QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                             [&line](const QString& l) { return l.startsWith(line); }),
+                 qPrintable(line + '\n' + *text));
+    // Point numbers beside the points of the views, besides the table's rows.
+    const QStringList words = text->simplified().split(u' ');
+    QVERIFY2(words.count("40") >= 4, qPrintable(*text));
 }
 
 QTEST_MAIN(TestResultsWindow)

@@ -10,9 +10,14 @@
 #include "microstage/views/TPlotViews.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSvgGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -78,6 +83,9 @@ private Q_SLOTS:
     void fitAll();
     void orbitByDragging();
     void wheelZoom();
+    void wheelMovesZoomBar();
+    void drawingsForReport_data();
+    void drawingsForReport();
 };
 
 void TestViewExports::init() {
@@ -256,6 +264,87 @@ void TestViewExports::wheelZoom() {
     // "Fit all" brings the first zoom back.
     views_->FitAll();
     QCOMPARE(chart->View().zoom, 70);
+}
+
+// The "Zoom 3D" bar follows the wheel: it shows the range that looks the same
+// at the first zoom, and moving it from there sets that range without a jump.
+void TestViewExports::wheelMovesZoomBar() {
+    T3DChart* chart = views_->Chart4();
+    QScrollBar* bar = views_->scrlZoom3D();
+    QCOMPARE(bar->value(), 100);
+    Wheel(chart, 1); // zoom 70 -> 77
+    QCOMPARE(bar->value(), 91);
+    QCOMPARE(views_->ZoomRange(4), 100); // the axes keep their range
+    Wheel(chart, 3);
+    QVERIFY2(bar->value() < 91, qPrintable(QString::number(bar->value())));
+    const int shown = bar->value();
+    const double scale = chart->Projection().project(100, 0, 0).screen.x() -
+                         chart->Projection().project(-100, 0, 0).screen.x();
+    bar->setValue(shown - 1);
+    QCOMPARE(views_->ZoomRange(4), shown - 1);
+    QCOMPARE(chart->View().zoom, T3DView().zoom);
+    const double after = chart->Projection().project(100, 0, 0).screen.x() -
+                         chart->Projection().project(-100, 0, 0).screen.x();
+    // One step further in, not back out to where the bar last set the range.
+    QVERIFY2(after > scale && after < scale * 1.2,
+             qPrintable(QString("%1 -> %2").arg(scale).arg(after)));
+    // Far out, the bar stops at its end.
+    for (int i = 0; i < 40; ++i)
+        Wheel(chart, -1);
+    QCOMPARE(bar->value(), 100);
+}
+
+void TestViewExports::drawingsForReport_data() {
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QString>("markerPattern");
+    // The plan views' marker: a cross of a 2-pixel pen in the title's blue.
+    const QString planMarker = QStringLiteral("stroke=\"#0000a0\"[^>]*stroke-width=\"2\"");
+    QTest::newRow("X-Y") << 1 << planMarker;
+    QTest::newRow("X-Z") << 2 << planMarker;
+    QTest::newRow("Y-Z") << 3 << planMarker;
+    QTest::newRow("3D") << 4 << "#0060ff";
+}
+
+// The report's drawing of a view: vectors only (no bitmap, so sharp at any
+// zoom), the point numbers beside the points, and no live marker, which the
+// picture of the view as shown does have.
+void TestViewExports::drawingsForReport() {
+    QFETCH(int, view);
+    QFETCH(QString, markerPattern);
+    views_->PlotMeasuredPoint(50, -40, 30);
+    views_->PlotMeasuredPoint(-20, 10, -60);
+    views_->PlotLiveMarker(true, true, true, true, 10, 20, 30);
+    const QByteArray drawing =
+        views_->Drawing(view, {{QStringLiteral("17"), 50, -40, 30},
+                               {QStringLiteral("18"), -20, 10, -60},
+                               {QStringLiteral("99"), 900, 900, 900}}); // outside: left out
+    // Played onto an SVG generator, to look into what it draws.
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&out);
+        generator.setSize(views_->Chart(view)->size());
+        QPainter painter(&generator);
+        painter.drawPicture(0, 0, ViewPicture::FromDrawing(drawing));
+    }
+    const QByteArray svg = out.data();
+    QVERIFY(svg.startsWith("<?xml"));
+    QVERIFY(!svg.contains("<image"));
+    QVERIFY(svg.contains(">17<"));
+    QVERIFY(svg.contains(">18<"));
+    QVERIFY(!svg.contains(">99<"));
+    const QRegularExpression marker(markerPattern);
+    QVERIFY2(!QString::fromUtf8(svg).contains(marker), "live marker drawn");
+
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(views_->SavePicture(view, dir.filePath("shown.svg"), PictureFormat::Svg, 1, error),
+             qPrintable(error));
+    QFile shown(dir.filePath("shown.svg"));
+    QVERIFY(shown.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(shown.readAll()).contains(marker));
+    QCOMPARE(views_->Drawing(5, {}), QByteArray());
 }
 
 QTEST_MAIN(TestViewExports)

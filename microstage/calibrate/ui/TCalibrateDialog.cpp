@@ -391,6 +391,8 @@ void TCalibrateDialog::btnSaveRecordClick() {
     input.present = present_;
     input.solution = *solution_;
     QString error;
-    if (!WriteRecord(*path, input, error))
+    if (WriteRecord(*path, input, error))
+        recordPath_ = *path;
+    else
         prompts_.showError(error);
 }

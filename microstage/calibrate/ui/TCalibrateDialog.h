@@ -38,6 +38,9 @@ public:
     // True when there is a solution to show.
     bool SolveNow();
     const std::optional<Calibrate::Solution>& CurrentSolution() const { return solution_; }
+    // The reference file loaded, and the record last saved (empty when none).
+    const QString& ReferencePath() const { return referencePath_; }
+    const QString& RecordPath() const { return recordPath_; }
 
     QPushButton* btnLoadReference = nullptr;
     QLabel* lbReference = nullptr;
@@ -76,6 +79,7 @@ private:
     bool filling_ = false;
 
     QString referencePath_;
+    QString recordPath_;
     std::optional<Calibrate::Reference> reference_;
     std::optional<Calibrate::Observations> observations_;
     std::optional<Calibrate::Solution> solution_;
