@@ -172,8 +172,9 @@ std::optional<TFeature> FeatureFromCells(const QStringList& cells, QString* reas
         return std::nullopt;
     };
     if (cells.size() < FeatureCol::EarlierCount)
-        return refuse(QStringLiteral("a feature row has at least %1 cells, this one %2")
+        return refuse(QStringLiteral("a feature row has %1 or %2 cells, this one %3")
                           .arg(int(FeatureCol::EarlierCount))
+                          .arg(int(FeatureCol::Count))
                           .arg(cells.size()));
     TFeature feature;
     TFitted& fit = feature.fit;

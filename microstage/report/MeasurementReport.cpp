@@ -30,7 +30,7 @@ constexpr double PageMarginMm = 15;
 constexpr double BodyFontPt = 8.5;
 constexpr double HeaderFontPt = 8;
 // Lengths of the layout (tab stops, images, spacing) are pixels at 96 per inch.
-constexpr double LayoutDpi = 96;
+constexpr double LayoutDpi = TMeasurementReport::LayoutResolution;
 // The share of the body's width each view takes, two side by side: small
 // enough that a short project with the whole header fits on one page.
 constexpr double ViewShare = 0.34;

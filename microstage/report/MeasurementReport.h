@@ -54,6 +54,10 @@ public:
     // operator in `error`.
     int WritePdf(const QString& path, const QPageSize& pageSize, QString& error) const;
 
+    // Pixels per inch of the layout; a device set to it draws the views'
+    // recorded drawings at their own size.
+    static constexpr int LayoutResolution = 96;
+
     // Portrait pages of `pageSize` with the report's margins.
     static QPageLayout PageLayout(const QPageSize& pageSize);
 

@@ -211,6 +211,10 @@ void TResultExport::Print(const TMeasurementReport& report, const QPageSize& pag
     printer.setPageLayout(TMeasurementReport::PageLayout(pageSize));
     if (!prompts_.choosePrinter(printer))
         return;
+    // The layout's own resolution, as for the PDF file: the views' recorded
+    // drawings play back with their fonts and lengths as drawn. The printer
+    // still gets vectors and text, so nothing prints coarser.
+    printer.setResolution(TMeasurementReport::LayoutResolution);
     if (report.Paint(printer) == 0 || printer.printerState() == QPrinter::Error) {
         const QString name = printer.outputFileName().isEmpty() ? printer.printerName()
                                                                 : Native(printer.outputFileName());

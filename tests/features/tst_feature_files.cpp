@@ -618,7 +618,7 @@ void TestFeatureFiles::tableFile() {
     QCOMPARE(prompts_.messages(),
              QStringList{"features.csv holds 1 feature row that could not be read (line 2); it "
                          "was left out. The other features were loaded. Line 2: a feature row "
-                         "has 14 cells, this one 1."});
+                         "has 14 or 17 cells, this one 1."});
     // Millions of bad rows must not make a message of millions of numbers.
     prompts_.clear();
     operations_->LoadTableFileText(QString(100000, u'x').replace(u'x', QStringLiteral("?\n")),

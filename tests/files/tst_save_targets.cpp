@@ -61,8 +61,10 @@ private Q_SLOTS:
             {"report",
              [](const QString& path) {
                  TTextTable table(4);
-                 const TMeasurementReport report(ReportContent{
-                     QStringLiteral("P"), {}, true, {}, {&table, &table, &table}, {}});
+                 ReportContent content;
+                 content.projectName = QStringLiteral("P");
+                 content.tables = {&table, &table, &table};
+                 const TMeasurementReport report(content);
                  QString error;
                  report.WritePdf(path, QPageSize(QPageSize::A4), error);
                  return error;
