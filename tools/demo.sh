@@ -8,10 +8,10 @@ cd "$(dirname "$0")/.."
 
 build=$PWD/build/release
 tavlin_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVLIN_TESTS=OFF -DTAVLIN_BENCHMARKS=OFF
-# A first build compiles the whole program, about 20 to 30 minutes on a 2-core
-# machine; later ones only what changed. Ninja counts the steps as it goes.
+# A first build compiles the whole program, about 7 minutes on an idle 2-core
+# machine (much longer on a loaded one); later ones only what changed. Ninja counts the steps as it goes.
 if [ ! -f "$build/microstage/microstage" ]; then
-    echo "First build: about 20 to 30 minutes on a 2-core machine. Progress: [done/total steps, elapsed]."
+    echo "First build: about 7 minutes on an idle 2-core machine, longer on a busy one. Progress: [done/total steps, elapsed]."
 fi
 NINJA_STATUS="[%f/%t steps, %es] " \
     cmake --build "$build" --target microstage stagesim scan portmanager tavlin-maintenance-password
