@@ -192,7 +192,7 @@ void TTavlinForm::USBSuccess() {
     SetLogoColour(session_.Mode().calibrated ? Green : Red);
     // Noise is no reading and no acknowledgement; polling goes on.
     if (!ReplyAnswers(USB->Command(), USB->Reply())) {
-        if (sbOnLine->isChecked())
+        if (session_.Mode().onLine)
             platform::enableTimer(*tCommsDelay);
         return;
     }
