@@ -3,9 +3,14 @@
 
 #include "tools/stagesim/OperatorCommand.h"
 #include "tools/stagesim/ReplyFaults.h"
+#include "tools/stagesim/SimulatedPart.h"
+#include "tools/stagesim/SimulatorOptions.h"
 #include "tools/stagesim/StageController.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
+#include <numbers>
 
 using namespace stagesim;
 
@@ -27,6 +32,12 @@ private Q_SLOTS:
     void splitKeepsEveryByte();
     void operatorLines_data();
     void operatorLines();
+    void badPartFiles_data();
+    void badPartFiles();
+    void measuredPointSnapsToThePosedOutline_data();
+    void measuredPointSnapsToThePosedOutline();
+    void autoMeasureOnceAfterEachArrival();
+    void partOptions();
 };
 
 void TestStageSimParts::countField_data() {
@@ -271,6 +282,159 @@ void TestStageSimParts::operatorLines() {
     default:
         break;
     }
+}
+
+namespace {
+
+const char PlateText[] = "# a plate with two holes\n"
+                         "part 1\n"
+                         "plane 5\n"
+                         "edge 0 0 80 0   # lower edge\n"
+                         "edge 0 0 0 50\n"
+                         "hole 20 25 10\n"
+                         "hole 60 25 12.5\n";
+
+// A part point placed on the stage by `pose`.
+Vec3 placed(const PartPose& pose, double x, double y, double z) {
+    const double a = pose.degrees * std::numbers::pi / 180;
+    return {pose.offset.x + std::cos(a) * x - std::sin(a) * y,
+            pose.offset.y + std::sin(a) * x + std::cos(a) * y, z + pose.offset.z};
+}
+
+bool near(Vec3 a, Vec3 b, double tolerance) {
+    return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance &&
+           std::abs(a.z - b.z) <= tolerance;
+}
+
+} // namespace
+
+void TestStageSimParts::badPartFiles_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty") << "# nothing\n"
+                           << "the file is empty: it must start with \"part 1\"";
+    QTest::newRow("no version") << "edge 0 0 1 0\n"
+                                << "line 1: the file must start with \"part 1\"";
+    QTest::newRow("future version") << "part 2\n"
+                                    << "line 1: version 2 is not known (this simulator reads 1)";
+    QTest::newRow("unknown element")
+        << "part 1\n\nslot 1 2 3\n"
+        << "line 3: \"slot\" is not an element (part, plane, edge, hole)";
+    QTest::newRow("too few numbers") << "part 1\nhole 1 2\n"
+                                     << "line 2: \"hole\" takes 3 numbers";
+    QTest::newRow("not a number") << "part 1\nplane 1,5\n"
+                                  << "line 2: \"1,5\" is not a number within the stage's travel";
+    QTest::newRow("beyond travel") << "part 1\nedge 0 0 1e9 0\n"
+                                   << "line 2: \"1e9\" is not a number within the stage's travel";
+    QTest::newRow("not finite") << "part 1\nhole 0 0 nan\n"
+                                << "line 2: \"nan\" is not a number within the stage's travel";
+    QTest::newRow("point edge") << "part 1\nedge 1 1 1 1\n"
+                                << "line 2: the edge's two ends are the same point";
+    QTest::newRow("no diameter") << "part 1\nhole 1 1 0\n"
+                                 << "line 2: a hole's diameter must be more than 0";
+    QTest::newRow("second version") << "part 1\npart 1\n"
+                                    << "line 2: \"part\" may appear only once";
+}
+
+void TestStageSimParts::badPartFiles() {
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    QString why;
+    QVERIFY(!SimulatedPart::parse(text, &why));
+    QCOMPARE(why, error);
+}
+
+void TestStageSimParts::measuredPointSnapsToThePosedOutline_data() {
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<double>("partX"); // the cross-hair, in part coordinates
+    QTest::addColumn<double>("partY");
+    QTest::addColumn<double>("expectedX"); // the outline point reported
+    QTest::addColumn<double>("expectedY");
+    QTest::addColumn<bool>("snaps");
+    QTest::newRow("lower edge, above it") << 3.0 << 30.0 << 0.7 << 30.0 << 0.0 << true;
+    QTest::newRow("left edge, outside") << 3.0 << -1.2 << 40.0 << 0.0 << 40.0 << true;
+    QTest::newRow("hole, inside") << 3.0 << 20.0 << 21.0 << 20.0 << 20.0 << true;
+    QTest::newRow("hole, outside") << -7.5 << 60.0 + 6.25 + 1 << 25.0 << 66.25 << 25.0 << true;
+    QTest::newRow("corner beyond the edge's end") << 0.0 << -1.0 << -1.0 << 0.0 << 0.0 << true;
+    QTest::newRow("far from everything") << 3.0 << 40.0 << 12.0 << 0.0 << 0.0 << false;
+}
+
+void TestStageSimParts::measuredPointSnapsToThePosedOutline() {
+    QFETCH(double, degrees);
+    QFETCH(double, partX);
+    QFETCH(double, partY);
+    QFETCH(double, expectedX);
+    QFETCH(double, expectedY);
+    QFETCH(bool, snaps);
+    QString error;
+    auto part = SimulatedPart::parse(QString::fromLatin1(PlateText), &error);
+    QVERIFY2(part, qPrintable(error));
+    const PartPose pose{degrees, {12, -7, 0.25}};
+    part->setPose(pose);
+
+    // The operator zeroed somewhere else first: the part does not move with the origin.
+    const Vec3 crossHair = placed(pose, partX, partY, 1.0);
+    StageController controller(SimulatedStage({3, 4, 0}, SimulatedStage::Motion::Still));
+    controller.setPart(std::move(part));
+    QVERIFY(controller.handle("BZ00", 0));
+    controller.stage().setPosition(crossHair - Vec3{3, 4, 0});
+    controller.requestStatus('1');
+    const auto reply = controller.handle("BR00", 1);
+    QVERIFY(reply->measuredPoint);
+    const Vec3 expected = snaps ? placed(pose, expectedX, expectedY, 5.0) - Vec3{3, 4, 0}
+                                : controller.stage().position();
+    QVERIFY2(near(*reply->measuredPoint, expected, 0.0005 + 1e-9),
+             qPrintable(QStringLiteral("%1 %2 %3")
+                            .arg(reply->measuredPoint->x)
+                            .arg(reply->measuredPoint->y)
+                            .arg(reply->measuredPoint->z)));
+    // The position replies that follow show where the stage is.
+    QCOMPARE(controller.handle("BR00", 2)->text.mid(2, 7),
+             StageController::countField(controller.stage().position().x));
+}
+
+void TestStageSimParts::autoMeasureOnceAfterEachArrival() {
+    StageController controller(SimulatedStage({0, 0, 0}, SimulatedStage::Motion::Still));
+    controller.setAutoMeasureMs(300);
+    QByteArray statuses;
+    const auto poll = [&](qint64 ms) {
+        statuses.append(controller.handle("BR00", ms)->text.at(23));
+    };
+    poll(0);
+    QVERIFY(controller.handle("BS 000010 000000 00000000", 0)); // 10 mm: arrives at 1000 ms
+    for (const qint64 ms : {500, 1200, 1299, 1300, 1400, 2000})
+        poll(ms);
+    QCOMPARE(statuses, QByteArray("0000100"));
+    // A go-to to where the stage already is counts as arrived at once.
+    QVERIFY(controller.handle("BS 000010 000000 00000000", 2100));
+    for (const qint64 ms : {2200, 2400, 2500})
+        poll(ms);
+    QCOMPARE(statuses.right(3), QByteArray("010"));
+}
+
+void TestStageSimParts::partOptions() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plate.part"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(PlateText);
+    file.close();
+    const QString program = QStringLiteral("stagesim");
+    QVERIFY(parseSimulatorOptions({program, QStringLiteral("--part"), path,
+                                   QStringLiteral("--part-pose"), QStringLiteral("3,12,-7"),
+                                   QStringLiteral("--part-noise"), QStringLiteral("1"),
+                                   QStringLiteral("--auto-measure"), QStringLiteral("400")})
+                .error.isEmpty());
+    QCOMPARE(
+        parseSimulatorOptions({program, QStringLiteral("--part-pose"), QStringLiteral("3,1,2")})
+            .error,
+        QStringLiteral("--part-pose needs --part"));
+    QCOMPARE(parseSimulatorOptions({program, QStringLiteral("--part"), path,
+                                    QStringLiteral("--part-pose"), QStringLiteral("3")})
+                 .error,
+             QStringLiteral("--part-pose needs degrees and an offset in mm: DEG,DX,DY[,DZ]"));
+    QVERIFY(parseSimulatorOptions({program, QStringLiteral("--part"), dir.filePath("none")})
+                .error.startsWith(QStringLiteral("cannot read the part file ")));
 }
 
 QTEST_GUILESS_MAIN(TestStageSimParts)

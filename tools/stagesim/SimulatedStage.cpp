@@ -42,6 +42,7 @@ void SimulatedStage::advanceTo(qint64 ms) {
         return;
     }
     const double seconds = double(ms - m_lastMs) / 1000.0;
+    const qint64 lastMs = m_lastMs;
     m_lastMs = ms;
 
     if (m_travelling) {
@@ -51,6 +52,7 @@ void SimulatedStage::advanceTo(qint64 ms) {
         if (step >= distance) {
             m_absolute = m_target;
             m_travelling = false;
+            m_arrivedMs = lastMs + std::llround(distance / GoToSpeed * 1000.0);
         } else {
             m_absolute = m_absolute + rest * (step / distance);
         }
@@ -88,6 +90,9 @@ void SimulatedStage::setPosition(Vec3 p) {
 void SimulatedStage::goTo(Vec3 target) {
     m_target = clampTravel(target + m_origin);
     m_travelling = !(m_target == m_absolute);
+    // A target where the stage already is counts as reached at once.
+    if (!m_travelling)
+        m_arrivedMs = std::max<qint64>(m_lastMs, 0);
     // Arriving at a target ends the joystick wandering: the operator asked
     // for that place and expects the stage to stay there.
     m_motion = Motion::Still;

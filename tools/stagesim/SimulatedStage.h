@@ -35,6 +35,8 @@ public:
     void advanceTo(qint64 ms);
 
     Vec3 position() const { return m_absolute - m_origin; }
+    // Where the last zero command put the origin, in the stage's own frame.
+    Vec3 origin() const { return m_origin; }
     // Puts the stage at once at `p` (relative to the origin); a travel to a
     // go-to target is abandoned.
     void setPosition(Vec3 p);
@@ -46,6 +48,9 @@ public:
     void setMotion(Motion motion);
     Motion motion() const { return m_motion; }
     bool travelling() const { return m_travelling; }
+    // The moment (on the clock of advanceTo) the last go-to arrived, or -1
+    // while travelling or before any go-to.
+    qint64 arrivedAtMs() const { return m_travelling ? -1 : m_arrivedMs; }
     void setAxes(Axes axes) { m_axes = axes; }
     Axes axes() const { return m_axes; }
     // Coarse moves the joystick path several times faster than fine.
@@ -70,6 +75,7 @@ private:
     bool m_travelling = false;
     double m_phase = 0; // seconds of joystick path, scaled by the speed
     qint64 m_lastMs = -1;
+    qint64 m_arrivedMs = -1;
 };
 
 } // namespace stagesim

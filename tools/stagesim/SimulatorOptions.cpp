@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <algorithm>
+#include <cmath>
 
 namespace stagesim {
 
@@ -42,6 +43,16 @@ constexpr OptionSpec Options[] = {
      "Answer every command with random bytes, as a wrong speed or a noisy line looks."},
     {"unasked-points", "MS",
      "Send a measured-point line every MS milliseconds that nobody asked for."},
+    {"part", "FILE",
+     "A part on the stage (edges, holes, a face's height; see docs/simulated-part.md): a "
+     "measured point near its outline is the outline's point nearest to the cross-hair."},
+    {"part-pose", "DEG,DX,DY[,DZ]",
+     "How the part lies: turned DEG degrees about Z, then shifted by DX, DY, DZ mm."},
+    {"part-noise", "UM", "Standard deviation of the setting on the part's outline (micrometres)."},
+    {"part-capture", "MM",
+     "How near the outline the cross-hair must be for a point to snap to it (default 2)."},
+    {"auto-measure", "MS",
+     "Press the measure button MS milliseconds after each go-to has arrived."},
     {"random-faults", "SEED",
      "Random faults, the same ones again for the same seed: per reply 2% dropped, 2% "
      "garbled, 10% split, 10% delayed up to 400 ms (see --fault-rates)."},
@@ -93,6 +104,51 @@ bool readNumbers(const QString& text, int count, double* values) {
     return true;
 }
 
+// A non-negative number of option `name`, or `fallback` (with `error` set on a bad value).
+double readDistance(const QCommandLineParser& parser, const char* name, double fallback,
+                    QString* error) {
+    const QString option = QString::fromLatin1(name);
+    if (!parser.isSet(option))
+        return fallback;
+    bool ok = false;
+    const double value = parser.value(option).toDouble(&ok);
+    if (!ok || !(value >= 0) || value > SimulatedStage::TravelLimit) {
+        *error = QStringLiteral("--%1 needs a number of at least 0").arg(option);
+        return fallback;
+    }
+    return value;
+}
+
+void readPart(const QCommandLineParser& parser, StageController& controller, QString* error) {
+    const bool posed = parser.isSet(QStringLiteral("part-pose"));
+    if (!parser.isSet(QStringLiteral("part"))) {
+        for (const char* option : {"part-pose", "part-noise", "part-capture"})
+            if (parser.isSet(QString::fromLatin1(option)))
+                *error = QStringLiteral("--%1 needs --part").arg(QLatin1String(option));
+        return;
+    }
+    QString why;
+    auto part = SimulatedPart::load(parser.value(QStringLiteral("part")), &why);
+    if (!part) {
+        *error = why;
+        return;
+    }
+    if (posed) {
+        const QString text = parser.value(QStringLiteral("part-pose"));
+        double v[4] = {};
+        if ((!readNumbers(text, 4, v) && !readNumbers(text, 3, v)) ||
+            !std::all_of(v, v + 4, [](double x) { return std::isfinite(x); })) {
+            *error =
+                QStringLiteral("--part-pose needs degrees and an offset in mm: DEG,DX,DY[,DZ]");
+            return;
+        }
+        part->setPose({v[0], {v[1], v[2], v[3]}});
+    }
+    part->setNoise(readDistance(parser, "part-noise", 0, error) / 1000.0);
+    part->setCapture(readDistance(parser, "part-capture", 2.0, error));
+    controller.setPart(std::move(part));
+}
+
 } // namespace
 
 ParsedOptions parseSimulatorOptions(const QStringList& arguments) {
@@ -133,6 +189,8 @@ ParsedOptions parseSimulatorOptions(const QStringList& arguments) {
                                                                : SimulatedStage::Motion::Wander));
     s.controller.setMeasureEvery(readInt(parser, "measure-every", 0, 0, &error));
     s.measureIntervalMs = readInt(parser, "measure-interval", 0, 0, &error);
+    s.controller.setAutoMeasureMs(readInt(parser, "auto-measure", 0, 0, &error));
+    readPart(parser, s.controller, &error);
 
     FaultSettings& f = s.faults;
     f.delayMs = readInt(parser, "delay", 0, 0, &error);

@@ -48,8 +48,7 @@ double StageController::decodedCoordinate(double millimetres) {
     return count == 0 ? 0.0 : -double(count) / 1000.0;
 }
 
-QByteArray StageController::layout(char letter, char status) const {
-    const Vec3 p = m_stage.position();
+QByteArray StageController::layout(char letter, char status, Vec3 p) const {
     QByteArray text;
     text.reserve(24);
     text.append('B').append(letter);
@@ -58,10 +57,16 @@ QByteArray StageController::layout(char letter, char status) const {
     return text;
 }
 
-char StageController::nextStatus() {
+char StageController::nextStatus(qint64 nowMs) {
     ++m_positionReplies;
     if (!m_pendingStatus.isEmpty())
         return m_pendingStatus.takeFirst();
+    const qint64 arrived = m_stage.arrivedAtMs();
+    if (m_autoMeasureMs > 0 && arrived >= 0 && arrived != m_autoMeasuredArrival &&
+        nowMs - arrived >= m_autoMeasureMs) {
+        m_autoMeasuredArrival = arrived; // one press for each arrival
+        return '1';
+    }
     if (m_measureEvery > 0 && m_positionReplies % m_measureEvery == 0)
         return '1';
     return '0';
@@ -75,15 +80,14 @@ std::optional<ControllerReply> StageController::handle(const QByteArray& command
     const char letter = command[1];
     switch (letter) {
     case 'R': {
-        const char status = nextStatus();
-        ControllerReply reply{layout('R', status), std::nullopt};
-        if (status == '1') {
-            ++m_measuredPoints;
-            const Vec3 p = m_stage.position();
-            reply.measuredPoint =
-                Vec3{decodedCoordinate(p.x), decodedCoordinate(p.y), decodedCoordinate(p.z)};
-        }
-        return reply;
+        const char status = nextStatus(nowMs);
+        if (status != '1')
+            return ControllerReply{layout('R', status, m_stage.position()), std::nullopt};
+        ++m_measuredPoints;
+        const Vec3 p = measuredAt();
+        return ControllerReply{
+            layout('R', status, p),
+            Vec3{decodedCoordinate(p.x), decodedCoordinate(p.y), decodedCoordinate(p.z)}};
     }
     case 'I':
         return ControllerReply{QByteArray(IdentifyReply), std::nullopt};
@@ -115,7 +119,16 @@ std::optional<ControllerReply> StageController::handle(const QByteArray& command
     default:
         return std::nullopt;
     }
-    return ControllerReply{layout(letter, '0'), std::nullopt};
+    return ControllerReply{layout(letter, '0', m_stage.position()), std::nullopt};
+}
+
+Vec3 StageController::measuredAt() {
+    const Vec3 here = m_stage.position();
+    if (!m_part)
+        return here;
+    // The part lies still while the origin moves with every zero command.
+    const auto onOutline = m_part->probe(here + m_stage.origin());
+    return onOutline ? *onOutline - m_stage.origin() : here;
 }
 
 } // namespace stagesim

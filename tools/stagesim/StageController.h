@@ -7,6 +7,7 @@
 // character. Acknowledgements carry the position too, with status "0"; the
 // identify command is answered by "BIR" and a name.
 
+#include "tools/stagesim/SimulatedPart.h"
 #include "tools/stagesim/SimulatedStage.h"
 
 #include <QByteArray>
@@ -36,6 +37,11 @@ public:
     bool statusPending(char status) const { return m_pendingStatus.contains(status); }
     // Every n-th position reply carries a measured point (0: never).
     void setMeasureEvery(int n) { m_measureEvery = n; }
+    // The measure button pressed `ms` after each go-to has arrived (0: never):
+    // the next position reply from then on is a measured point.
+    void setAutoMeasureMs(int ms) { m_autoMeasureMs = ms; }
+    // A part on the stage: measured points near its outline are the outline's.
+    void setPart(std::optional<SimulatedPart> part) { m_part = std::move(part); }
 
     SimulatedStage& stage() { return m_stage; }
     const SimulatedStage& stage() const { return m_stage; }
@@ -51,12 +57,18 @@ public:
     static constexpr char IdentifyReply[] = "BIR stagesim 1.0";
 
 private:
-    QByteArray layout(char letter, char status) const;
-    char nextStatus();
+    QByteArray layout(char letter, char status, Vec3 p) const;
+    char nextStatus(qint64 nowMs);
+    // Where a measured point taken now lies: on the part's outline near the
+    // cross-hair, or the stage position.
+    Vec3 measuredAt();
 
     SimulatedStage m_stage;
     QList<char> m_pendingStatus;
     int m_measureEvery = 0;
+    int m_autoMeasureMs = 0;
+    qint64 m_autoMeasuredArrival = -1;
+    std::optional<SimulatedPart> m_part;
     int m_positionReplies = 0;
     int m_measuredPoints = 0;
 };
