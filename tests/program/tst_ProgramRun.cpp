@@ -1,0 +1,227 @@
+// A part program replayed against a host that records what the run asks of
+// it: manual points first, the stage sent to every point once the alignment
+// is known, nothing sent while the position is not live, and the taught
+// numbers mapped to the new part's.
+
+#include "microstage/program/TProgramRun.h"
+#include "microstage/stage/StageProtocol.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Program;
+
+namespace {
+
+// The part lies 10 mm along X from the stage's zero once aligned.
+class FakeHost : public IRunHost {
+public:
+    void SendCommand(const QString& command) override { sent.append(command); }
+    std::optional<StagePoint> PartToStage(const Nominal& p) const override {
+        if (!aligned)
+            return std::nullopt;
+        return StagePoint{p.x + 10, p.y, p.z};
+    }
+    std::optional<Nominal> StageToPart(const StagePoint& p) const override {
+        if (!aligned)
+            return std::nullopt;
+        return Nominal{p.x - 10, p.y, p.z};
+    }
+    CalibrationParameters Calibration() const override { return {}; }
+    QString Fit(const Step& step, QString* problem) override {
+        done.append(QStringLiteral("fit %1").arg(step.points));
+        if (step.points.isEmpty()) {
+            *problem = QStringLiteral("no points");
+            return {};
+        }
+        return QStringLiteral("L%1").arg(++features);
+    }
+    QString Construct(const TConstruction& c, QString*) override {
+        done.append(QStringLiteral("construct ") + ConstructionText(c));
+        return QStringLiteral("T%1").arg(++features);
+    }
+    bool Apply(StepKind kind, const QString& text, QString* problem) override {
+        done.append(text);
+        if (kind == StepKind::Alignment)
+            aligned = true;
+        if (text.contains(QLatin1String("refuse"))) {
+            *problem = QStringLiteral("refused");
+            return false;
+        }
+        return true;
+    }
+
+    bool aligned = false;
+    int features = 4; // the new part already has features 1 to 4
+    QStringList sent;
+    QStringList done;
+};
+
+PartProgram plate() {
+    const ReadOutcome read = ReadProgram(u"microstage-program 1\n"
+                                         "point 1 manual note \"lower edge, left\"\n"
+                                         "point 2 manual\n"
+                                         "fit L1 line 1-2 LS\n"
+                                         "point 3 manual\n"
+                                         "point 4 manual\n"
+                                         "fit L2 line 3 4 LS\n"
+                                         "construct T3 Intersection L1 L2\n"
+                                         "alignment A line L1 origin T3\n"
+                                         "point 5 at 20 25 5 note \"hole 1\"\n"
+                                         "characteristic \"Edge L1\" straightness L1\n");
+    if (!read.program)
+        qFatal("%s", qPrintable(read.error));
+    return *read.program;
+}
+
+// Stands at `p` long enough to count as arrived.
+void standAt(TProgramRun& run, StagePoint p, qint64& ms) {
+    for (int i = 0; i < 5; ++i, ms += 100)
+        run.LivePosition(p, ms);
+}
+
+} // namespace
+
+class TestProgramRun : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void replaysAPlate();
+    void nothingSentWhileThePositionIsNotLive();
+    void targetBeyondTheTravelIsRefused();
+    void stopSendsNothingFurther();
+    void failedStepStopsWithItsText();
+    void referencesMappedOutsideQuotes_data();
+    void referencesMappedOutsideQuotes();
+};
+
+void TestProgramRun::replaysAPlate() {
+    FakeHost host;
+    TProgramRun run(plate(), host, {});
+    QSignalSpy finished(&run, &TProgramRun::Finished);
+    run.SetPositionLive(true);
+    run.Start();
+    QCOMPARE(run.StepText(), QStringLiteral("Step 1 of 10: lower edge, left"));
+    QCOMPARE(run.CurrentState(), TProgramRun::State::Measuring);
+    // The new part's points get other numbers than the taught ones.
+    for (const int number : {11, 12, 13, 14})
+        run.MeasuredPoint(number);
+    QCOMPARE(host.done, (QStringList{"fit 11 12", "fit 13 14", "construct Intersection L5 L6",
+                                     "A line L5 origin T7"}));
+    QCOMPARE(run.StepText(), QStringLiteral("Step 9 of 10: hole 1"));
+    // Aligned: the stage goes to the nominal by itself, in whole millimetres.
+    QCOMPARE(host.sent, QStringList{BuildGoToCommand(30, 25, 5)});
+    QCOMPARE(run.CurrentState(), TProgramRun::State::Travelling);
+    qint64 ms = 0;
+    run.LivePosition({12, 0, 0}, ms);
+    QCOMPARE(run.DistanceToNominal().value_or(-1), std::hypot(18.0, 25.0, 5.0));
+    standAt(run, {30, 25, 5}, ms);
+    QCOMPARE(run.CurrentState(), TProgramRun::State::Measuring);
+    run.MeasuredPoint(15);
+    QCOMPARE(host.done.last(), QStringLiteral("\"Edge L1\" straightness L5"));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(run.CurrentState(), TProgramRun::State::Finished);
+    QCOMPARE(host.sent.size(), 1);
+}
+
+void TestProgramRun::nothingSentWhileThePositionIsNotLive() {
+    FakeHost host;
+    host.aligned = true;
+    const ReadOutcome read =
+        ReadProgram(u"microstage-program 1\npoint 1 at 0 0 0\npoint 2 at 5 0 0\n");
+    TProgramRun run(*read.program, host, {});
+    run.Start(); // the link is not live yet
+    QCOMPARE(run.CurrentState(), TProgramRun::State::WaitingLink);
+    QVERIFY(host.sent.isEmpty());
+    run.SetPositionLive(true);
+    QCOMPARE(host.sent, QStringList{BuildGoToCommand(10, 0, 0)});
+
+    // Lost while travelling: nothing more, then the same go-to again, once.
+    qint64 ms = 0;
+    run.LivePosition({3, 0, 0}, ms);
+    run.SetPositionLive(false);
+    standAt(run, {3, 0, 0}, ms);
+    QCOMPARE(run.CurrentState(), TProgramRun::State::WaitingLink);
+    QCOMPARE(host.sent.size(), 1);
+    run.SetPositionLive(true);
+    run.SetPositionLive(true);
+    QCOMPARE(host.sent, (QStringList{BuildGoToCommand(10, 0, 0), BuildGoToCommand(10, 0, 0)}));
+    // The stage standing where it was before the resend is not an arrival.
+    standAt(run, {3, 0, 0}, ms);
+    QCOMPARE(run.CurrentState(), TProgramRun::State::Travelling);
+    standAt(run, {10, 0, 0}, ms);
+    QCOMPARE(run.CurrentState(), TProgramRun::State::Measuring);
+    // A point is never taken twice: the step moves on with the first.
+    run.MeasuredPoint(1);
+    QCOMPARE(run.StepIndex(), 1);
+    QCOMPARE(host.sent.last(), BuildGoToCommand(15, 0, 0));
+}
+
+void TestProgramRun::targetBeyondTheTravelIsRefused() {
+    FakeHost host;
+    host.aligned = true;
+    const ReadOutcome read = ReadProgram(u"microstage-program 1\npoint 1 at 95 0 0\n");
+    TProgramRun run(*read.program, host, {});
+    QSignalSpy problems(&run, &TProgramRun::Problem);
+    run.SetPositionLive(true);
+    run.Start();
+    QVERIFY(host.sent.isEmpty());
+    QCOMPARE(run.CurrentState(), TProgramRun::State::Idle);
+    QCOMPARE(problems.count(), 1);
+    QVERIFY(problems[0][0].toString().startsWith(
+        QStringLiteral("The stage was not moved: the target X = 105.000 mm")));
+}
+
+void TestProgramRun::stopSendsNothingFurther() {
+    FakeHost host;
+    host.aligned = true;
+    const ReadOutcome read =
+        ReadProgram(u"microstage-program 1\npoint 1 at 0 0 0\npoint 2 at 5 0 0\n");
+    TProgramRun run(*read.program, host, {});
+    run.Start();
+    run.Stop();
+    run.SetPositionLive(true);
+    run.MeasuredPoint(1);
+    qint64 ms = 0;
+    standAt(run, {10, 0, 0}, ms);
+    QVERIFY(host.sent.isEmpty());
+    QCOMPARE(run.CurrentState(), TProgramRun::State::Idle);
+}
+
+void TestProgramRun::failedStepStopsWithItsText() {
+    FakeHost host;
+    const ReadOutcome read =
+        ReadProgram(u"microstage-program 1\npoint 1 manual\nfit L1 line 1-2 LS\n");
+    TProgramRun run(*read.program, host, {});
+    QSignalSpy problems(&run, &TProgramRun::Problem);
+    run.Start();
+    run.MeasuredPoint(7);
+    QCOMPARE(problems.count(), 1);
+    QCOMPARE(problems[0][0].toString(),
+             QStringLiteral("Step 2 of 2: point 2 has not been measured on this part."));
+    QVERIFY(host.done.isEmpty());
+}
+
+void TestProgramRun::referencesMappedOutsideQuotes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mapped");
+    QTest::newRow("references") << "A line L1 origin T3"
+                                << "A line L5 origin T7";
+    QTest::newRow("quoted name kept") << "\"L1 to C2\" distance L1 C2"
+                                      << "\"L1 to C2\" distance L5 C9";
+    QTest::newRow("escaped quote") << "\"a \\\" L1\" size C2"
+                                   << "\"a \\\" L1\" size C9";
+    QTest::newRow("spacing kept") << "  size   C2  10"
+                                  << "  size   C9  10";
+    QTest::newRow("unknown reference kept") << "size C4"
+                                            << "size C4";
+}
+
+void TestProgramRun::referencesMappedOutsideQuotes() {
+    QFETCH(QString, text);
+    QFETCH(QString, mapped);
+    const QHash<QString, QString> mapping{{"L1", "L5"}, {"T3", "T7"}, {"C2", "C9"}};
+    QCOMPARE(TProgramRun::MapReferences(text, mapping), mapped);
+}
+
+QTEST_GUILESS_MAIN(TestProgramRun)
+#include "tst_ProgramRun.moc"
