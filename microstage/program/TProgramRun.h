@@ -11,6 +11,7 @@
 
 #include "microstage/program/Motion.h"
 #include "microstage/program/ProgramFile.h"
+#include "microstage/program/TProgramRecorder.h"
 
 #include <QHash>
 #include <QObject>
@@ -20,15 +21,10 @@
 namespace Program {
 
 // What a run needs from the rest of the program.
-class IRunHost {
+class IRunHost : public IPartFrame {
 public:
-    virtual ~IRunHost() = default;
     // Puts a command (a go-to) into the pending-command register.
     virtual void SendCommand(const QString& command) = 0;
-    // The part coordinates' place in calibrated stage coordinates, and back;
-    // nothing while no alignment is active.
-    virtual std::optional<StagePoint> PartToStage(const Nominal& point) const = 0;
-    virtual std::optional<Nominal> StageToPart(const StagePoint& point) const = 0;
     virtual CalibrationParameters Calibration() const = 0;
     // Carries out a fit, construction, alignment or characteristic whose
     // references are already those of this part. A fit or construction

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void targetBeyondTheTravelIsRefused();
     void stopSendsNothingFurther();
     void failedStepStopsWithItsText();
+    void taughtProgramReplays();
     void referencesMappedOutsideQuotes_data();
     void referencesMappedOutsideQuotes();
 };
@@ -199,6 +200,42 @@ void TestProgramRun::failedStepStopsWithItsText() {
     QCOMPARE(problems[0][0].toString(),
              QStringLiteral("Step 2 of 2: point 2 has not been measured on this part."));
     QVERIFY(host.done.isEmpty());
+}
+
+void TestProgramRun::taughtProgramReplays() {
+    // Teach: two edge points by hand, the line, the alignment, then a point
+    // whose place in part coordinates becomes its nominal.
+    FakeHost teach;
+    TProgramRecorder recorder(teach);
+    recorder.PointMeasured(1, {0, 0, 0});
+    recorder.PointMeasured(2, {50, 0, 0});
+    recorder.Fitted(QStringLiteral("L1"), TFeatureType::Line, TCirclePlane::Points,
+                    QStringLiteral("1-2"), TFitReference::LeastSquares);
+    recorder.Fitted(QStringLiteral("L2"), TFeatureType::Line, TCirclePlane::Points,
+                    QStringLiteral("1-2"), TFitReference::LeastSquares);
+    recorder.FeatureDeleted(QStringLiteral("L2"));
+    recorder.Applied(StepKind::Alignment, QStringLiteral("A line L1"));
+    teach.aligned = true;
+    recorder.PointMeasured(3, {30.5, 25, 5});
+    QVERIFY(recorder.SetInstruction(4, QStringLiteral("hole 1")));
+    QVERIFY(!recorder.SetInstruction(5, QStringLiteral("none")));
+    const PartProgram taught = recorder.Program(QStringLiteral("Plate"), 2);
+    QCOMPARE(taught.steps.size(), std::size_t(5));
+    QVERIFY(!taught.steps[0].nominal);
+    QCOMPARE(taught.steps[4].nominal, (std::optional<Nominal>(Nominal{20.5, 25, 5})));
+
+    // Through the file, then replayed on the next part.
+    const ReadOutcome read = ReadProgram(WriteProgram(taught));
+    QVERIFY2(read.program, qPrintable(read.error));
+    QCOMPARE(*read.program, taught);
+    FakeHost host;
+    TProgramRun run(*read.program, host, {});
+    run.SetPositionLive(true);
+    run.Start();
+    run.MeasuredPoint(1);
+    run.MeasuredPoint(2);
+    QCOMPARE(run.StepText(), QStringLiteral("Step 5 of 5: hole 1"));
+    QCOMPARE(host.sent, QStringList{BuildGoToCommand(30, 25, 5)});
 }
 
 void TestProgramRun::referencesMappedOutsideQuotes_data() {
