@@ -2,7 +2,6 @@
 
 #include "microstage/features/FeatureTable.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace Program {
@@ -65,22 +64,6 @@ QString TProgramRun::MapPoints(const QString& points, QString* missing) const {
     return mapped.join(QLatin1Char(' '));
 }
 
-QString TProgramRun::MapReferences(const QString& text, const QHash<QString, QString>& mapping) {
-    static const QRegularExpression token(QStringLiteral("\"(?:[^\"\\\\]|\\\\.)*\"|[^\\s\"]+"));
-    QString out;
-    qsizetype last = 0;
-    auto it = token.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += text.mid(last, m.capturedStart() - last);
-        const QString word = m.captured();
-        const bool reference = !word.startsWith(QLatin1Char('"')) && ReferenceType(word);
-        out += reference ? mapping.value(word, word) : word;
-        last = m.capturedEnd();
-    }
-    return out + text.mid(last);
-}
-
 void TProgramRun::Advance() {
     while (index_ < StepCount()) {
         const Step& step = program_.steps[std::size_t(index_)];
@@ -115,7 +98,7 @@ void TProgramRun::Advance() {
         }
         case StepKind::Alignment:
         case StepKind::Characteristic:
-            if (!host_.Apply(step.kind, MapReferences(step.text, mapping_), &problem))
+            if (!host_.Apply(step.kind, step.text, mapping_, &problem))
                 return Fail(QStringLiteral("%1: %2").arg(StepText(), problem));
             break;
         }

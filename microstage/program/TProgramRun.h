@@ -26,13 +26,17 @@ public:
     // Puts a command (a go-to) into the pending-command register.
     virtual void SendCommand(const QString& command) = 0;
     virtual CalibrationParameters Calibration() const = 0;
-    // Carries out a fit, construction, alignment or characteristic whose
-    // references are already those of this part. A fit or construction
-    // gives the new feature's reference; an empty text with `problem` set
-    // when it could not be done.
+    // Carries out a fit or construction whose references are already those
+    // of this part: the new feature's reference, or an empty text with
+    // `problem` set when it could not be done.
     virtual QString Fit(const Step& step, QString* problem) = 0;
     virtual QString Construct(const TConstruction& construction, QString* problem) = 0;
-    virtual bool Apply(StepKind kind, const QString& text, QString* problem) = 0;
+    // Carries out an alignment or characteristic of the taught part; its
+    // owner knows which of the text's fields name points and features and
+    // maps them through `mapping` (taught reference or point number to this
+    // part's).
+    virtual bool Apply(StepKind kind, const QString& text, const QHash<QString, QString>& mapping,
+                       QString* problem) = 0;
 };
 
 struct RunSettings {
@@ -78,10 +82,6 @@ public:
     std::optional<double> DistanceToNominal() const { return distance_; }
     // The taught reference or point number ("C2", "5") and what it became.
     const QHash<QString, QString>& Mapping() const { return mapping_; }
-
-    // A text of an alignment or characteristic with every reference that is
-    // not inside quotation marks replaced through `mapping`.
-    static QString MapReferences(const QString& text, const QHash<QString, QString>& mapping);
 
 Q_SIGNALS:
     void StepChanged();
