@@ -7,6 +7,7 @@
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
 #include "microstage/views/TPlotViews.h"
+#include "window/WindowDriver.h"
 
 // The point number in the first column, a different three-decimal number in
 // every other cell.
@@ -19,7 +20,9 @@ inline void FillTable(TTextTable& table) {
 }
 
 inline void FillTables(TTavlinForm& form) {
-    for (TStringGrid* grid : {form.sgData, form.sgDistance, form.sgAngles})
+    for (TStringGrid* grid : {drive::control<TStringGrid>(form, "sgData"),
+                              drive::control<TStringGrid>(form, "sgDistance"),
+                              drive::control<TStringGrid>(form, "sgAngles")})
         FillTable(grid->Table());
 }
 

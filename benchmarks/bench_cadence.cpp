@@ -65,33 +65,35 @@ private Q_SLOTS:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         if (preciseTimer)
-            form.tCommsDelay->setTimerType(Qt::PreciseTimer);
+            drive::control<QTimer>(form, "tCommsDelay")->setTimerType(Qt::PreciseTimer);
         QElapsedTimer clock;
         std::vector<qint64> replyNs;
         const size_t wanted = WarmUpCycles + MeasuredCycles + 1;
         // A plain event loop, as the program runs: QTest's waiting helpers
         // handle events only every 10 ms and would add that to each exchange.
         QEventLoop loop;
-        connect(form.USB, &TPortManagerRS232::OnSuccess, &form, [&] {
-            replyNs.push_back(clock.nsecsElapsed());
-            if (replyNs.size() >= wanted)
-                loop.quit();
-        });
+        connect(drive::control<TPortManagerRS232>(form, "USB"), &TPortManagerRS232::OnSuccess,
+                &form, [&] {
+                    replyNs.push_back(clock.nsecsElapsed());
+                    if (replyNs.size() >= wanted)
+                        loop.quit();
+                });
         // When the delay ran out: the rest of a cycle is the exchange itself.
         std::vector<qint64> sendNs;
-        connect(form.tCommsDelay, &QTimer::timeout, &form,
+        connect(drive::control<QTimer>(form, "tCommsDelay"), &QTimer::timeout, &form,
                 [&] { sendNs.push_back(clock.nsecsElapsed()); });
         int fails = 0;
-        connect(form.USB, &TPortManagerRS232::OnFail, &form, [&] {
-            ++fails;
-            loop.quit();
-        });
+        connect(drive::control<TPortManagerRS232>(form, "USB"), &TPortManagerRS232::OnFail, &form,
+                [&] {
+                    ++fails;
+                    loop.quit();
+                });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
 
         clock.start();
-        form.sbOnLine->click();
+        drive::control<QToolButton>(form, "sbOnLine")->click();
         loop.exec();
-        form.sbOnLine->click();
+        drive::control<QToolButton>(form, "sbOnLine")->click();
         QVERIFY(replyNs.size() >= wanted);
         QCOMPARE(fails, 0);
         QVERIFY(prompts_.calls().isEmpty());
@@ -141,18 +143,18 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         f_.start();
         TTavlinForm& form = *f_.form;
-        form.edProjectName->setText(QStringLiteral("Bench"));
+        drive::control<QLineEdit>(form, "edProjectName")->setText(QStringLiteral("Bench"));
         FillTables(form);
-        TTextTable& data = form.sgData->Table();
+        TTextTable& data = drive::control<TStringGrid>(form, "sgData")->Table();
         const int lastRow = data.RowCount() - 1;
-        form.sbOnLine->click();
+        drive::control<QToolButton>(form, "sbOnLine")->click();
         QBENCHMARK {
             // The measured point goes into the last row, every time.
             data.SetCell(0, lastRow, QString());
-            form.PointCounter = lastRow - 1;
+            drive::project(form).SetPointCounter(lastRow - 1);
             f_.port->Deliver(reply);
         }
-        QCOMPARE(form.USB->Reply().size(), 24);
+        QCOMPARE(drive::control<TPortManagerRS232>(form, "USB")->Reply().size(), 24);
         QVERIFY(prompts_.calls().isEmpty());
     }
 };

@@ -31,7 +31,7 @@ void BenchFiles::initTestCase() {
     form_ = f_.form.get();
     form_->show();
     FillTables(*form_);
-    form_->edProjectName->setText(QStringLiteral("Full"));
+    drive::control<QLineEdit>(form_, "edProjectName")->setText(QStringLiteral("Full"));
 }
 
 void BenchFiles::cleanupTestCase() {
@@ -47,14 +47,15 @@ void BenchFiles::saveFullProject() {
 }
 
 void BenchFiles::loadFullProject() {
-    const QString path = form_->StartDirectory + QStringLiteral("/Data/Full.prj");
+    const QString path = WindowDriver::startDirectory(form_) + QStringLiteral("/Data/Full.prj");
     QVERIFY(form_->SaveProject());
     QBENCHMARK {
         prompts_.pushFile(path);
         form_->btnLoadAllClick();
     }
-    QCOMPARE(form_->PointCounter, 999);
-    QCOMPARE(form_->sgAngles->Table().Cell(0, 999), QStringLiteral("999"));
+    QCOMPARE(drive::project(form_).PointCounter(), 999);
+    QCOMPARE(drive::control<TStringGrid>(form_, "sgAngles")->Table().Cell(0, 999),
+             QStringLiteral("999"));
     QVERIFY(prompts_.errors().isEmpty() && prompts_.messages().isEmpty());
 }
 

@@ -50,16 +50,21 @@ private Q_SLOTS:
         TTavlinForm form(f_.prompts, f_.sounds);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.sbOnLine->click();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            form.Link->State() == TLinkMonitor::TState::Polling && !form.Link->Stale(), 10000);
+        drive::control<QToolButton>(form, "sbOnLine")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(drive::control<TLinkMonitor>(form, "Link")->State() ==
+                                         TLinkMonitor::TState::Polling &&
+                                     !drive::control<TLinkMonitor>(form, "Link")->Stale(),
+                                 10000);
 
         std::vector<double> shares;
         std::vector<double> returns;
         for (int i = 0; i < Returns; ++i) {
             stopSimulator();
-            QTRY_VERIFY_WITH_TIMEOUT(form.Link->State() == TLinkMonitor::TState::DeviceGone, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!form.USB->Busy(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(drive::control<TLinkMonitor>(form, "Link")->State() ==
+                                         TLinkMonitor::TState::DeviceGone,
+                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!drive::control<TPortManagerRS232>(form, "USB")->Busy(),
+                                     10000);
             const double cpu = cpuMs();
             QElapsedTimer wall;
             wall.start();
@@ -70,10 +75,10 @@ private Q_SLOTS:
             QVERIFY2(startSimulator(), qPrintable(simulator_.errorString()));
             QElapsedTimer back;
             back.start();
-            QTRY_VERIFY_WITH_TIMEOUT(!form.Link->Stale(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!drive::control<TLinkMonitor>(form, "Link")->Stale(), 10000);
             returns.push_back(double(back.nsecsElapsed()) / 1e6);
         }
-        form.sbOnLine->click();
+        drive::control<QToolButton>(form, "sbOnLine")->click();
         stopSimulator();
 
         const auto mean = [](const std::vector<double>& v) {

@@ -42,8 +42,8 @@ private:
 
     void measuredPointReply() {
         // The point goes into the last row of the coordinate table, every time.
-        form_->sgData->Table().SetCell(0, lastRow_, QString());
-        form_->PointCounter = lastRow_ - 1;
+        drive::control<TStringGrid>(form_, "sgData")->Table().SetCell(0, lastRow_, QString());
+        drive::project(form_).SetPointCounter(lastRow_ - 1);
         f_.port->Deliver(MeasuredPointReply);
         untilIdle();
     }
@@ -59,11 +59,11 @@ private Q_SLOTS:
         views_ = form_->findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(views_);
         FillSeries(*views_);
-        FillTable(form_->sgData->Table());
-        lastRow_ = form_->sgData->Table().RowCount() - 1;
+        FillTable(drive::control<TStringGrid>(form_, "sgData")->Table());
+        lastRow_ = drive::control<TStringGrid>(form_, "sgData")->Table().RowCount() - 1;
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_));
-        form_->sbOnLine->click();
+        drive::control<QToolButton>(form_, "sbOnLine")->click();
         untilIdle();
     }
 

@@ -8,6 +8,7 @@
 #include "testing/TFakeSerialPort.h"
 #include "testing/TRecordingSounds.h"
 #include "testing/TScriptedPrompts.h"
+#include "window/WindowDriver.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -43,12 +44,13 @@ private Q_SLOTS:
         TTavlinForm form(prompts, sounds);
         auto port = std::make_unique<TFakeSerialPort>();
         TFakeSerialPort* fake = port.get();
-        form.USB->SetSerialPort(std::move(port));
-        form.Calibration = {1.002f, 0.998f, 1, 0.1f, -0.05f, 0.2f};
+        drive::control<TPortManagerRS232>(form, "USB")->SetSerialPort(std::move(port));
+        drive::project(form).SetCalibration({1.002f, 0.998f, 1, 0.1f, -0.05f, 0.2f});
         form.show();
-        form.USB->SetCommand(QStringLiteral("BR00"));
+        drive::control<TPortManagerRS232>(form, "USB")->SetCommand(QStringLiteral("BR00"));
         fake->Deliver("BR 012345-002500 0008000\r");
-        QCOMPARE(form.USB->Reply(), QStringLiteral("BR 012345-002500 0008000"));
+        QCOMPARE(drive::control<TPortManagerRS232>(form, "USB")->Reply(),
+                 QStringLiteral("BR 012345-002500 0008000"));
         QBENCHMARK {
             form.USBSuccess();
         }

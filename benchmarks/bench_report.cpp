@@ -30,9 +30,9 @@ void BenchReport::initTestCase() {
     form_ = f_.form.get();
     form_->show();
     FillTables(*form_);
-    for (int row = 1; row < form_->sgData->Table().RowCount(); ++row)
+    for (int row = 1; row < drive::control<TStringGrid>(form_, "sgData")->Table().RowCount(); ++row)
         form_->PlotMeasuredPoint(row * 0.17f - 80, row * 0.11f - 50, 60 - row * 0.09f);
-    form_->edProjectName->setText(QStringLiteral("Full"));
+    drive::control<QLineEdit>(form_, "edProjectName")->setText(QStringLiteral("Full"));
 }
 
 void BenchReport::cleanupTestCase() {

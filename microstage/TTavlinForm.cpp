@@ -5,8 +5,12 @@
 #include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/desktop/TLogoImage.h"
 #include "microstage/desktop/WindowLook.h"
+#include "microstage/features/window/TFeatureWindow.h"
+#include "microstage/link/TLinkMonitor.h"
 #include "microstage/link/TLinkStatusLine.h"
+#include "microstage/measure/TMeasurement.h"
 #include "microstage/stage/MaintenancePassword.h"
+#include "microstage/views/TPlotViews.h"
 #include "platform/Prompts.h"
 #include "platform/SetupDirectory.h"
 #include "platform/Sounds.h"
@@ -14,6 +18,7 @@
 #include "platform/TSpeedButton.h"
 #include "platform/Timers.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
@@ -210,7 +215,19 @@ void TTavlinForm::NameControls() {
         {btnPicture, "btnPicture"},
         {btnReport, "btnReport"},
         {btnExportCsv, "btnExportCsv"},
-        {btnFitAll, "btnFitAll"}};
+        {btnFitAll, "btnFitAll"},
+        {actPicture, "actPicture"},
+        {actReport, "actReport"},
+        {actExportCsv, "actExportCsv"},
+        {actFitAll, "actFitAll"},
+        {Label14, "Label14"},
+        {Label15, "Label15"},
+        {OperationButtons, "OperationButtons"},
+        {USB, "USB"},
+        {PlotViews, "PlotViews"},
+        {Measure, "Measure"},
+        {Link, "Link"},
+        {FeatureWindow, "FeatureWindow"}};
     for (const auto& [control, name] : controls)
         if (control && control->objectName().isEmpty())
             control->setObjectName(QLatin1String(name));

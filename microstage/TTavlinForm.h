@@ -12,8 +12,8 @@
 #include "microstage/stage/Calibration.h"
 #include "microstage/stage/StageReading.h"
 
-// Every area and the tests use the controls directly, so their types are
-// complete here.
+// Every area uses the controls directly, so their types are complete here;
+// tests find them by object name.
 #include <QChar>
 #include <QFrame>
 #include <QGroupBox>
@@ -61,6 +61,60 @@ public:
     TStageSession& Session() { return session_; }
     const TStageSession& Session() const { return session_; }
 
+    // ---- operations and handlers the tests and benchmarks drive ----
+    void tShutdownTimer();
+    void Image1DblClick();
+    // Polling loop.
+    void USBSuccess();
+
+    // views
+    void PlotLiveMarker(float x, float y, float z);
+    void PlotMeasuredPoint(float x, float y, float z);
+    void FormResize();
+
+    // measure
+    void PrepareTables();
+    void ResetPicks();
+    // Records a point with the project's next point number.
+    void RecordPoint(float x, float y, float z);
+    void ClearAll();
+    void ClearAllSeries();
+    void PlotPointFromText(const QString& x, const QString& y, const QString& z);
+    bool HasRecordedPoints() const;
+    bool ProjectNamePresent() const;
+    QString MakeTimestampName() const;
+    void PickDistancePoint();
+    void PickAnglePoint();
+    void Series1Click(int index);
+    void sbDistanceClick();
+
+    // files
+    // Writes the project file; true when it was written completely.
+    bool SaveProject();
+    void btnLoadAllClick();
+    void btnSaveCoordinatesClick();
+    void btnLoadCoordinatesClick();
+
+    // report
+    void SaveViewPicture(int view); // view 1..4: X-Y, X-Z, Y-Z, 3D
+    void btnReportClick();
+    void btnExportCsvClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab follow the window's visual order (desktop/TabChain).
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // The file operations reach the tables' clearing and the feature section;
+    // the results reach the folder and the setup's port.
+    friend class TFormFiles;
+    friend class TFormResults;
+    // The tests' driver reads the state no control shows.
+    friend struct WindowDriver;
+
     // ---- window state ----
     bool ShuttingDown = false;
     QString StartDirectory;
@@ -68,12 +122,7 @@ public:
     // made sure the data folder exists and prepared the tables and charts.
     QString DataFolder;
     QString DialogFilter;
-    QString& CurrentCommand = session_.PendingCommandRecord(); // the session's register
-    int& PointCounter = project_.PointCounterRecord();         // the project's
     int SetupPortNumber = 99;
-    // The project's calibration; a change made here is told by
-    // Project().CalibrationEdited().
-    CalibrationParameters& Calibration = project_.CalibrationRecord();
 
     // ---- controls of the window ----
     QPushButton* btnNew = nullptr;
@@ -160,36 +209,13 @@ public:
     QTimer* tCommsDelay = nullptr;
     QTimer* tShutdown = nullptr;
 
-    // ---- window handlers ----
-    void tShutdownTimer();
-    void Image1DblClick();
-
-    // Polling loop.
-    void USBSuccess();
-
     // ---- views ----
-    void PlotLiveMarker(float x, float y, float z);
-    void PlotMeasuredPoint(float x, float y, float z);
-    void FormResize();
     // The charts of the four views; created first of the areas, since the
     // measurements, features, report and link all draw on them.
     class TPlotViews* PlotViews = nullptr;
     // ---- end views ----
 
     // ---- measure ----
-    void PrepareTables();
-    void ResetPicks();
-    void RecordPoint(int& counter, float x, float y, float z);
-    void ClearAll();
-    void ClearAllSeries();
-    void PlotPointFromText(const QString& x, const QString& y, const QString& z);
-    bool HasRecordedPoints() const;
-    bool ProjectNamePresent() const;
-    QString MakeTimestampName() const;
-    void PickDistancePoint();
-    void PickAnglePoint();
-    void Series1Click(int index);
-    void sbDistanceClick();
     // The three record tables (grid->Table() holds the texts) and the
     // measurement operations behind them, with the pick state.
     TStringGrid* sgData = nullptr;
@@ -199,11 +225,6 @@ public:
     // ---- end measure ----
 
     // ---- files ----
-    // Writes the project file; true when it was written completely.
-    bool SaveProject();
-    void btnLoadAllClick();
-    void btnSaveCoordinatesClick();
-    void btnLoadCoordinatesClick();
     // The file operations on this window's tables, dialogs and data folder.
     class TFormFiles* Files = nullptr;
     // ---- end files ----
@@ -237,9 +258,6 @@ public:
     // Pictures of the views, the measurement report, the spreadsheet export and
     // "Fit all": a strip of buttons under the charts, the charts' context menus and
     // keyboard shortcuts.
-    void SaveViewPicture(int view); // view 1..4: X-Y, X-Z, Y-Z, 3D
-    void btnReportClick();
-    void btnExportCsvClick();
     QGroupBox* gbResults = nullptr;
     QPushButton* btnPicture = nullptr;
     QPushButton* btnReport = nullptr;
@@ -250,17 +268,6 @@ public:
     class QAction* actExportCsv = nullptr; // Ctrl+Shift+E
     class QAction* actFitAll = nullptr;    // Ctrl+0
     // ---- end report ----
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    // Tab and Shift+Tab follow the window's visual order (desktop/TabChain).
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    // The file operations reach the tables' clearing and the feature section.
-    friend class TFormFiles;
 
     // ---- controls, state and handlers only the window and its areas use ----
     // window: groups, button groups, setup file and calibration, polling,

@@ -57,7 +57,7 @@ void TTavlinForm::btnCalibrateFromReferenceClick() {
                             table.Cell(3, row)});
     const QString folder =
         DataFolder.isEmpty() ? StartDirectory + QStringLiteral("/Data") : DataFolder;
-    auto* dialog = new TCalibrateDialog(Prompts(), std::move(rows), Calibration, folder,
+    auto* dialog = new TCalibrateDialog(Prompts(), std::move(rows), project_.Calibration(), folder,
                                         session_.Mode().calibrated, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &TCalibrateDialog::UseValues, this, &TTavlinForm::UseCalibrationValues);

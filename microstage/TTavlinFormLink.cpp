@@ -5,7 +5,6 @@
 #include "microstage/TTavlinForm.h"
 
 #include "PortManagerRS232/TPortManagerRS232.h"
-#include "microstage/link/ReplyCheck.h"
 #include "microstage/link/TLinkLogWindow.h"
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/link/TLinkStatusLine.h"
@@ -44,17 +43,14 @@ void TTavlinForm::CreateLinkControls() {
     TPortManagerEngine& engine = USB->Engine();
     connect(&engine, &TPortManagerEngine::PortOpened, Link, &TLinkMonitor::Opened);
     connect(&engine, &TPortManagerEngine::OpenRefused, Link, &TLinkMonitor::OpenRefused);
-    connect(USB, &TPortManagerRS232::OnSuccess, this, [this] {
-        if (ShuttingDown)
-            return;
-        if (ReplyAnswers(USB->Command(), USB->Reply())) {
-            Link->ReplyHandled();
-            return;
-        }
-        USB->Engine().Log().Add(TLinkLogEntry::Kind::NotUnderstood,
-                                QStringLiteral("to %1: %2").arg(USB->Command(), USB->Reply()));
-        Link->ReplyNotUnderstood();
-    });
+    // The session judges each reply against the command sent.
+    connect(&session_, &TStageSession::ReplyUnderstood, Link, &TLinkMonitor::ReplyHandled);
+    connect(&session_, &TStageSession::ReplyNotUnderstood, this,
+            [this](const QString& command, const QString& reply) {
+                USB->Engine().Log().Add(TLinkLogEntry::Kind::NotUnderstood,
+                                        QStringLiteral("to %1: %2").arg(command, reply));
+                Link->ReplyNotUnderstood();
+            });
     connect(USB, &TPortManagerRS232::OnFail, this, &TTavlinForm::USBFail);
     connect(USB, &TPortManagerRS232::OnLinkLost, this, &TTavlinForm::USBLinkLost);
     connect(Link, &TLinkMonitor::TextChanged, this,
@@ -95,7 +91,7 @@ void TTavlinForm::RetryLink() {
     if (ShuttingDown || !session_.Mode().onLine || USB->Busy() || tCommsDelay->isActive())
         return;
     try {
-        USB->SetCommand(CurrentCommand);
+        USB->SetCommand(session_.PendingCommand());
     } catch (...) {
         // A refused open has reached the link through the component, which
         // keeps looking for the device; anything else is retried like a
@@ -134,8 +130,10 @@ void TTavlinForm::NoteCoordinatesFull(bool full) {
 }
 
 void TTavlinForm::btnLinkLogClick() {
-    if (!LinkLogWindow)
+    if (!LinkLogWindow) {
         LinkLogWindow = new TLinkLogWindow(USB->Engine().Log(), Prompts(), DataFolder, this);
+        LinkLogWindow->setObjectName(QStringLiteral("LinkLogWindow"));
+    }
     LinkLogWindow->show();
     LinkLogWindow->raise();
     LinkLogWindow->activateWindow();

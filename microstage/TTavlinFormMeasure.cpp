@@ -74,8 +74,9 @@ void TTavlinForm::CreateMeasureControls() {
     controls.stGoToY = stGoToY;
     controls.stGoToZ = stGoToZ;
     Measure = new TMeasurement(controls, *views, Prompts(), Sounds(), project_, this);
-    Measure->SetCalibration(
-        [this](float& x, float& y, float& z) { ApplyCalibration(x, y, z, Calibration); });
+    Measure->SetCalibration([this](float& x, float& y, float& z) {
+        ApplyCalibration(x, y, z, project_.Calibration());
+    });
     sgData = Measure->sgData();
     sgDistance = Measure->sgDistance();
     sgAngles = Measure->sgAngles();
@@ -116,8 +117,8 @@ void TTavlinForm::ResetPicks() {
     Measure->ResetPicks();
 }
 
-void TTavlinForm::RecordPoint(int& counter, float x, float y, float z) {
-    Measure->RecordPoint(counter, x, y, z);
+void TTavlinForm::RecordPoint(float x, float y, float z) {
+    Measure->RecordPoint(project_.PointCounterRecord(), x, y, z);
 }
 
 void TTavlinForm::ClearAll() {

@@ -6,7 +6,6 @@
 #include "GlobalProcedures/NumberText.h"
 #include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/desktop/WindowLook.h"
-#include "microstage/link/ReplyCheck.h"
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/measure/TMeasurement.h"
 #include "microstage/stage/CalibrationFields.h"
@@ -64,7 +63,7 @@ std::array<QPushButton*, 6> TTavlinForm::ParameterSaveButtons() const {
 }
 
 void TTavlinForm::ShowCalibrationParameters() {
-    const CalibrationFields::TTexts texts = CalibrationFields::Show(Calibration);
+    const CalibrationFields::TTexts texts = CalibrationFields::Show(project_.Calibration());
     const auto edits = ParameterEdits();
     for (std::size_t i = 0; i < edits.size(); ++i)
         edits[i]->setText(texts[i]);
@@ -80,7 +79,7 @@ bool TTavlinForm::ParseParameterFields() {
     const auto edits = ParameterEdits();
     for (std::size_t i = 0; i < edits.size(); ++i)
         texts[i] = edits[i]->text();
-    const bool parsed = CalibrationFields::Parse(texts, Calibration);
+    const bool parsed = CalibrationFields::Parse(texts, project_.CalibrationRecord());
     project_.CalibrationEdited();
     return parsed;
 }
@@ -101,7 +100,7 @@ void TTavlinForm::btnSaveAlphaXClick(QPushButton* sender) {
     }
     try {
         SetupFile::WriteParameter(platform::setupFilePath(), sender->property("Tag").toInt(),
-                                  Calibration);
+                                  project_.Calibration());
     } catch (const std::exception& error) {
         Prompts().showError(errorText(error));
         return;
@@ -156,7 +155,7 @@ void TTavlinForm::tCommsDelayTimer() {
     if (Link->WaitingForDevice())
         return;
     try {
-        USB->SetCommand(CurrentCommand);
+        USB->SetCommand(session_.PendingCommand());
     } catch (...) {
         // Nothing is in flight now; the operator hears it. A port that cannot
         // be opened is looked for again by the link about once a second.
@@ -190,15 +189,10 @@ void TTavlinForm::USBSuccess() {
     if (ShuttingDown)
         return;
     SetLogoColour(session_.Mode().calibrated ? Green : Red);
-    // Noise is no reading and no acknowledgement; polling goes on.
-    if (!ReplyAnswers(USB->Command(), USB->Reply())) {
-        if (session_.Mode().onLine)
-            platform::enableTimer(*tCommsDelay);
-        return;
-    }
-
     // What the reply means in the session's mode; the window carries it out.
-    const TReplyOutcome outcome = session_.Reply(USB->Reply(), project_.Calibration());
+    // Noise is no reading and no acknowledgement; polling goes on.
+    const TReplyOutcome outcome =
+        session_.Reply(USB->Command(), USB->Reply(), project_.Calibration());
     if (outcome.reading) {
         const StageReading& r = *outcome.reading;
         PlotLiveMarker(r.X, r.Y, r.Z);
@@ -210,14 +204,16 @@ void TTavlinForm::USBSuccess() {
                 project_.SetName(MakeTimestampName());
             PlotMeasuredPoint(r.X, r.Y, r.Z);
             // A full table is told after this handler has returned.
-            NoteCoordinatesFull(!Measure->TryRecordPoint(PointCounter, r.X, r.Y, r.Z));
+            NoteCoordinatesFull(
+                !Measure->TryRecordPoint(project_.PointCounterRecord(), r.X, r.Y, r.Z));
         }
     }
 
     if (outcome.beep)
         Sounds().beep();
 
-    BlinkOnLine();
+    if (outcome.understood)
+        BlinkOnLine();
     if (session_.Mode().onLine)
         platform::enableTimer(*tCommsDelay);
 }

@@ -1,5 +1,6 @@
 #include "microstage/session/TStageSession.h"
 
+#include "microstage/link/ReplyCheck.h"
 #include "microstage/stage/LiveReading.h"
 #include "microstage/stage/StageProtocol.h"
 
@@ -61,6 +62,18 @@ bool TStageSession::GoTo(QStringView x, QStringView y, QStringView z) {
         return false;
     pending_ = *command;
     return true;
+}
+
+TReplyOutcome TStageSession::Reply(QStringView command, QStringView reply,
+                                   const CalibrationParameters& calibration) {
+    if (!ReplyAnswers(command, reply)) {
+        Q_EMIT ReplyNotUnderstood(command.toString(), reply.toString());
+        TReplyOutcome outcome;
+        outcome.understood = false;
+        return outcome;
+    }
+    Q_EMIT ReplyUnderstood();
+    return Reply(reply, calibration);
 }
 
 TReplyOutcome TStageSession::Reply(QStringView reply, const CalibrationParameters& calibration) {

@@ -33,6 +33,9 @@ struct TStageMode {
 
 // What one reply means, in the order the window carries it out.
 struct TReplyOutcome {
+    // The reply answers the command sent; anything else (noise, a wrong speed,
+    // a line of another command) means nothing below and keeps the link stale.
+    bool understood = true;
     // The live reading: shown in the readouts and as the marker.
     std::optional<StageReading> reading;
     // "chimes.wav" for the reading's status.
@@ -72,13 +75,23 @@ public:
     // unchanged, when one of them is not a number.
     bool GoTo(QStringView x, QStringView y, QStringView z);
 
-    // One reply of the controller (carriage return removed), read with the
-    // calibration in force. Applies the acknowledgement to the register.
+    // The reply of the controller (carriage return removed) to `command`, the
+    // command that was sent, read with the calibration in force. A reply that
+    // does not answer it is told by ReplyNotUnderstood() and means nothing;
+    // an answer is told by ReplyUnderstood() and read as below.
+    TReplyOutcome Reply(QStringView command, QStringView reply,
+                        const CalibrationParameters& calibration);
+    // What an answer means in the mode: applies the acknowledgement to the
+    // register.
     TReplyOutcome Reply(QStringView reply, const CalibrationParameters& calibration);
 
 Q_SIGNALS:
     // The mode changed; the buttons follow it.
     void ModeChanged(const TStageMode& mode);
+    // A reply answered the command sent: the link is live.
+    void ReplyUnderstood();
+    // A reply did not: logged and counted, the position shown is old.
+    void ReplyNotUnderstood(const QString& command, const QString& reply);
 
 private:
     void SetFlag(bool TStageMode::*flag, bool down);

@@ -39,17 +39,17 @@ private:
             Synthetic::placed(points, Synthetic::placement(10, {0.1, 0.2, 1}, {-30, 20, -5})),
             Truth, 5);
         for (const TableRow& row : rows)
-            form().RecordPoint(form().PointCounter, *NumberText::parse(row.x),
-                               *NumberText::parse(row.y), *NumberText::parse(row.z));
+            form().RecordPoint(*NumberText::parse(row.x), *NumberText::parse(row.y),
+                               *NumberText::parse(row.z));
         referencePath_ = files_.filePath(QStringLiteral("box.csv"));
         QString error;
         QVERIFY(
             TextFileCodec::WriteLines(referencePath_, Synthetic::coordinateLines(points), error));
-        form().edPassword->setText(QStringLiteral("Gimbal 73"));
+        drive::control<QLineEdit>(form(), "edPassword")->setText(QStringLiteral("Gimbal 73"));
     }
 
     TCalibrateDialog* openDialog() {
-        form().btnCalibrateFromReference->click();
+        drive::control<QPushButton>(form(), "btnCalibrateFromReference")->click();
         return form().findChild<TCalibrateDialog*>();
     }
 
@@ -69,24 +69,24 @@ private:
 private Q_SLOTS:
     void buttonFollowsTheMaintenanceLock() {
         window_.start();
-        QPushButton* button = form().btnCalibrateFromReference;
+        QPushButton* button = drive::control<QPushButton>(form(), "btnCalibrateFromReference");
         QVERIFY(button);
-        QCOMPARE(button->parentWidget(), form().gbCalibration);
+        QCOMPARE(button->parentWidget(), drive::control<QGroupBox>(form(), "gbCalibration"));
         QCOMPARE(button->text(), QStringLiteral("Calibrate from reference…"));
         QVERIFY(!button->accessibleName().isEmpty());
         // Below "Off Line Calibration Test" (490..520), inside the group.
         QVERIFY(button->geometry().top() >= 520);
         QVERIFY(button->geometry().bottom() < 560);
         QVERIFY(!button->isEnabled());
-        form().edPassword->setText(QStringLiteral("Gimbal 73"));
+        drive::control<QLineEdit>(form(), "edPassword")->setText(QStringLiteral("Gimbal 73"));
         QVERIFY(button->isEnabled());
-        form().edPassword->setText(QStringLiteral("Gimbal 73 "));
+        drive::control<QLineEdit>(form(), "edPassword")->setText(QStringLiteral("Gimbal 73 "));
         QVERIFY(!button->isEnabled());
     }
 
     void solveAndUseTheValues() {
         startWithRecordedReference();
-        const CalibrationParameters before = form().Calibration;
+        const CalibrationParameters before = drive::project(form()).Calibration();
         TCalibrateDialog* dialog = solvedDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->twPairing->rowCount(), 27);
@@ -112,18 +112,21 @@ private Q_SLOTS:
             QVERIFY(dialog->grab().save(QString::fromLocal8Bit(snapshot)));
 
         const Solution solution = *dialog->CurrentSolution();
-        for (QPushButton* save : {form().btnSaveAlphaX, form().btnSaveThetaZ})
+        for (QPushButton* save : {drive::control<QPushButton>(form(), "btnSaveAlphaX"),
+                                  drive::control<QPushButton>(form(), "btnSaveThetaZ")})
             save->setEnabled(false);
         dialog->btnUseValues->click();
-        QTRY_VERIFY(!form().CalibrateDialog); // closed and gone
-        QCOMPARE(form().editalphax->text(), FieldText(solution.parameters.AlphaX));
-        QCOMPARE(form().editthetaz->text(), FieldText(solution.parameters.ThetaZ));
+        QTRY_VERIFY(!drive::find<TCalibrateDialog>(form(), QString())); // closed and gone
+        QCOMPARE(drive::control<QLineEdit>(form(), "editalphax")->text(),
+                 FieldText(solution.parameters.AlphaX));
+        QCOMPARE(drive::control<QLineEdit>(form(), "editthetaz")->text(),
+                 FieldText(solution.parameters.ThetaZ));
         // As if typed: the Save buttons are ready, and nothing is live yet.
-        QVERIFY(form().btnSaveAlphaX->isEnabled());
-        QVERIFY(form().btnSaveThetaZ->isEnabled());
-        QCOMPARE(form().Calibration, before);
-        form().btnApplyCalibrationParameters->click();
-        QCOMPARE(form().Calibration, solution.parameters);
+        QVERIFY(drive::control<QPushButton>(form(), "btnSaveAlphaX")->isEnabled());
+        QVERIFY(drive::control<QPushButton>(form(), "btnSaveThetaZ")->isEnabled());
+        QCOMPARE(drive::project(form()).Calibration(), before);
+        drive::control<QPushButton>(form(), "btnApplyCalibrationParameters")->click();
+        QCOMPARE(drive::project(form()).Calibration(), solution.parameters);
         // The solve's covariance is kept for the uncertainties of results.
         const auto budget = Uncertainty::ReadBudget(platform::setupFilePath());
         QCOMPARE(budget.calibration(0, 0), solution.covariance(0, 0));
@@ -134,7 +137,7 @@ private Q_SLOTS:
     void weakParameterIsWrittenOnlyWhenTicked() {
         // A plate 0.5 mm high: the tilts of Z come out, but only weakly.
         startWithRecordedReference({80, 80, 0.5});
-        const QString thetaX = form().editthetax->text();
+        const QString thetaX = drive::control<QLineEdit>(form(), "editthetax")->text();
         TCalibrateDialog* dialog = solvedDialog();
         QVERIFY(dialog && dialog->CurrentSolution());
         QVERIFY(dialog->CurrentSolution()->weak[3]);
@@ -147,9 +150,10 @@ private Q_SLOTS:
 
         const Solution first = *dialog->CurrentSolution();
         dialog->btnUseValues->click();
-        QTRY_VERIFY(!form().CalibrateDialog);
-        QCOMPARE(form().editthetax->text(), thetaX);                             // kept
-        QCOMPARE(form().editalphax->text(), FieldText(first.parameters.AlphaX)); // written
+        QTRY_VERIFY(!drive::find<TCalibrateDialog>(form(), QString()));
+        QCOMPARE(drive::control<QLineEdit>(form(), "editthetax")->text(), thetaX); // kept
+        QCOMPARE(drive::control<QLineEdit>(form(), "editalphax")->text(),
+                 FieldText(first.parameters.AlphaX)); // written
         // Nor is its uncertainty kept in the budget.
         QCOMPARE(Uncertainty::ReadBudget(platform::setupFilePath()).calibration(3, 3), 0.0);
 
@@ -159,19 +163,20 @@ private Q_SLOTS:
         const Solution solution = *dialog->CurrentSolution();
         dialog->twParameters->item(3, 4)->setCheckState(Qt::Checked);
         dialog->btnUseValues->click();
-        QTRY_VERIFY(!form().CalibrateDialog);
-        QCOMPARE(form().editthetax->text(), FieldText(solution.parameters.ThetaX));
+        QTRY_VERIFY(!drive::find<TCalibrateDialog>(form(), QString()));
+        QCOMPARE(drive::control<QLineEdit>(form(), "editthetax")->text(),
+                 FieldText(solution.parameters.ThetaX));
     }
 
     void closingChangesNothing() {
         startWithRecordedReference();
-        const QString alpha = form().editalphax->text();
+        const QString alpha = drive::control<QLineEdit>(form(), "editalphax")->text();
         TCalibrateDialog* dialog = solvedDialog();
         QVERIFY(dialog && dialog->CurrentSolution());
         dialog->btnClose->click();
-        QTRY_VERIFY(!form().CalibrateDialog);
-        QCOMPARE(form().editalphax->text(), alpha);
-        QVERIFY(!form().btnSaveAlphaX->isEnabled());
+        QTRY_VERIFY(!drive::find<TCalibrateDialog>(form(), QString()));
+        QCOMPARE(drive::control<QLineEdit>(form(), "editalphax")->text(), alpha);
+        QVERIFY(!drive::control<QPushButton>(form(), "btnSaveAlphaX")->isEnabled());
     }
 
     void badInputIsToldAndChangesNothing() {
@@ -214,7 +219,7 @@ private Q_SLOTS:
         dialog->btnSolve->click();
         QVERIFY(dialog->CurrentSolution());
         QCOMPARE(dialog->twResiduals->rowCount(), 26);
-        QCOMPARE(form().Calibration, CalibrationParameters{});
+        QCOMPARE(drive::project(form()).Calibration(), CalibrationParameters{});
     }
 
     void savesARecord() {

@@ -113,7 +113,7 @@ Snapshot Take(WindowFixture& f) {
         s.checked.append(b->isChecked());
     for (QWidget* w : f.form->findChildren<QWidget*>())
         s.visible.append(w->isVisibleTo(f.form.get()));
-    s.command = f.form->CurrentCommand;
+    s.command = drive::session(f.form).PendingCommand();
     s.sent = f.sent();
     s.prompts = int(f.prompts.calls().size());
     s.width = f.form->width();
@@ -161,8 +161,8 @@ private Q_SLOTS:
 private:
     void startUnlocked(WindowFixture& f) {
         f.start();
-        f.form->edPassword->setText(QStringLiteral("Gimbal 73"));
-        QVERIFY(f.form->gbCalibration->isEnabled());
+        drive::control<QLineEdit>(f.form, "edPassword")->setText(QStringLiteral("Gimbal 73"));
+        QVERIFY(drive::control<QGroupBox>(f.form, "gbCalibration")->isEnabled());
     }
 
     // Each row runs with its program's identity.
@@ -270,11 +270,11 @@ void TestDesktopWindow::disabledSaveButtonIsGrey() {
             }
         return navy;
     };
-    QVERIFY(!f_.form->btnSaveAlphaX->isEnabled());
-    QCOMPARE(navyPixels(f_.form->btnSaveAlphaX), 0);
-    f_.form->editalphax->setText(QStringLiteral("1.5"));
-    QVERIFY(f_.form->btnSaveAlphaX->isEnabled());
-    QVERIFY(navyPixels(f_.form->btnSaveAlphaX) > 10);
+    QVERIFY(!drive::control<QPushButton>(f_.form, "btnSaveAlphaX")->isEnabled());
+    QCOMPARE(navyPixels(drive::control<QPushButton>(f_.form, "btnSaveAlphaX")), 0);
+    drive::control<QLineEdit>(f_.form, "editalphax")->setText(QStringLiteral("1.5"));
+    QVERIFY(drive::control<QPushButton>(f_.form, "btnSaveAlphaX")->isEnabled());
+    QVERIFY(navyPixels(drive::control<QPushButton>(f_.form, "btnSaveAlphaX")) > 10);
 }
 
 void TestDesktopWindow::narrowingGivesTheLayoutsWidth() {
@@ -282,8 +282,10 @@ void TestDesktopWindow::narrowingGivesTheLayoutsWidth() {
     f_.start();
     f_.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f_.form.get()));
-    const QList<QWidget*> column = {f_.form->gbCalibration, f_.form->edPassword, f_.form->Label14,
-                                    f_.form->Label15};
+    const QList<QWidget*> column = {drive::control<QGroupBox>(f_.form, "gbCalibration"),
+                                    drive::control<QLineEdit>(f_.form, "edPassword"),
+                                    drive::control<QLabel>(f_.form, "Label14"),
+                                    drive::control<QLabel>(f_.form, "Label15")};
     QCOMPARE(f_.form->width(), 968);
     for (int round = 0; round < 2; ++round) {
         f_.form->Image1DblClick();
@@ -372,7 +374,9 @@ void TestDesktopWindow::readingKindInWords() {
     QTRY_VERIFY(f_.sent().size() >= 2);
     f_.reply(QByteArrayLiteral("BR 000000 000000 0000000"));
     QTRY_COMPARE(logo->accessibleName(), QStringLiteral("Readings raw"));
-    QVERIFY(f_.form->Image1->toolTip().startsWith(QStringLiteral("Readings raw")));
+    QVERIFY(drive::control<QLabel>(f_.form, "Image1")
+                ->toolTip()
+                .startsWith(QStringLiteral("Readings raw")));
 }
 
 void TestDesktopWindow::shortcuts_data() {
@@ -399,7 +403,7 @@ void TestDesktopWindow::shortcuts() {
     f_.form->show();
     QApplication::setActiveWindow(f_.form.get());
     QVERIFY(QTest::qWaitForWindowActive(f_.form.get()));
-    f_.form->edProjectName->setFocus();
+    drive::control<QLineEdit>(f_.form, "edProjectName")->setFocus();
     const auto find = [&button](const TTavlinForm& form) {
         for (QAbstractButton* b : form.findChildren<QAbstractButton*>())
             if (b->text() == button)
@@ -540,7 +544,7 @@ void TestDesktopWindow::projectKeys() {
     WindowFixture clicked;
     for (WindowFixture* w : {&clicked, &f_}) {
         w->start();
-        w->form->RecordPoint(w->form->PointCounter, 1, 2, 3);
+        w->form->RecordPoint(1, 2, 3);
         w->prompts.clear();
     }
     f_.form->show();

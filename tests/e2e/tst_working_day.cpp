@@ -18,6 +18,7 @@
 #include "testing/TScriptedPrompts.h"
 #include "tests/scan/TRecordingScanPrompts.h"
 #include "tools/stagesim/TStageSimProcess.h"
+#include "window/WindowDriver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -164,7 +165,7 @@ void TestWorkingDay::StartWindow() {
     QVERIFY(QDir::setCurrent(work_.path()));
     form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
     // A short poll delay keeps the day quick; everything else is as shipped.
-    form_->tCommsDelay->setInterval(10);
+    drive::control<QTimer>(form_, "tCommsDelay")->setInterval(10);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     views_ = form_->findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);
@@ -173,7 +174,9 @@ void TestWorkingDay::StartWindow() {
 
 // The live readouts with a point as separator, whatever the system uses.
 QString TestWorkingDay::Readouts() const {
-    return QStringList{form_->stReadX->text(), form_->stReadY->text(), form_->stReadZ->text()}
+    return QStringList{drive::control<QLabel>(form_, "stReadX")->text(),
+                       drive::control<QLabel>(form_, "stReadY")->text(),
+                       drive::control<QLabel>(form_, "stReadZ")->text()}
         .join(u' ')
         .replace(u',', u'.');
 }
@@ -204,8 +207,9 @@ void TestWorkingDay::Click3D(double x, double y, double z) {
 void TestWorkingDay::ExpectSeriesFollowTable() {
     const auto Text = [](double value) { return QString::number(value, 'f', 3); };
     std::array<QStringList, 4> expected;
-    for (int row = 1; row < form_->sgData->Table().RowCount(); ++row) {
-        const QStringList cells = Row(form_->sgData, row);
+    for (int row = 1; row < drive::control<TStringGrid>(form_, "sgData")->Table().RowCount();
+         ++row) {
+        const QStringList cells = Row(drive::control<TStringGrid>(form_, "sgData"), row);
         if (cells[0].isEmpty())
             continue;
         expected[0] << cells[1] + u' ' + cells[2];
@@ -239,9 +243,9 @@ void TestWorkingDay::ExpectSeriesFollowTable() {
 // the stage acknowledges it, with a beep, and polling returns to "BR00".
 void TestWorkingDay::ExpectMotionCommand(QToolButton* button, const QString& command, int beeps) {
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(form_->CurrentCommand, command);
+    QCOMPARE(drive::session(form_).PendingCommand(), command);
     QTRY_VERIFY_WITH_TIMEOUT(SimReceived(command), Wait);
-    QTRY_COMPARE_WITH_TIMEOUT(form_->CurrentCommand, QStringLiteral("BR00"), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(drive::session(form_).PendingCommand(), QStringLiteral("BR00"), Wait);
     QCOMPARE(sounds_.beepCount(), beeps);
 }
 
@@ -250,13 +254,13 @@ void TestWorkingDay::workingDay() {
              qPrintable(sim_->errorString()));
     WriteSetup("[USB Comms]\r\nPort Number=" + QByteArray::number(sim_->portNumber()) + "\r\n");
     StartWindow();
-    const QString data = QDir(form_->StartDirectory).filePath(QStringLiteral("Data"));
+    const QString data = QDir(WindowDriver::startDirectory(form_)).filePath(QStringLiteral("Data"));
     QVERIFY(QDir(data).exists());
-    QCOMPARE(form_->SetupPortNumber, sim_->portNumber());
+    QCOMPARE(WindowDriver::setupPortNumber(form_), sim_->portNumber());
 
     // On line: the readouts follow the stage as the joystick moves it.
-    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
-    QVERIFY(form_->sbOnLine->isChecked());
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbOnLine"), Qt::LeftButton);
+    QVERIFY(drive::control<QToolButton>(form_, "sbOnLine")->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(sim_->logLines().size() >= 2, Wait);
     QTRY_VERIFY_WITH_TIMEOUT(Readouts() != QStringLiteral("0.000 0.000 0.000"), Wait);
     const QString seen = Readouts();
@@ -267,31 +271,31 @@ void TestWorkingDay::workingDay() {
     sim_->sendConsoleLine(QStringLiteral("still"));
     const qsizetype before = sim_->logLines().size();
     QTRY_VERIFY_WITH_TIMEOUT(sim_->logLines().size() >= before + 3, Wait);
-    QTest::mouseClick(form_->btnZero, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QPushButton>(form_, "btnZero"), Qt::LeftButton);
     QCOMPARE(sounds_.sounds(), QStringList{"hello.wav"});
-    QCOMPARE(form_->CurrentCommand, QStringLiteral("BZ00"));
+    QCOMPARE(drive::session(form_).PendingCommand(), QStringLiteral("BZ00"));
     QTRY_VERIFY_WITH_TIMEOUT(SimReceived(QStringLiteral("BZ00")), Wait);
-    QTRY_COMPARE_WITH_TIMEOUT(form_->CurrentCommand, QStringLiteral("BR00"), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(drive::session(form_).PendingCommand(), QStringLiteral("BR00"), Wait);
     QCOMPARE(sounds_.beepCount(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(Readouts(), QStringLiteral("0.000 0.000 0.000"), Wait);
 
     // Joystick coarse, then fine again.
-    ExpectMotionCommand(form_->sbCoarse, QStringLiteral("BU10"), 2);
-    QVERIFY(!form_->sbFine->isChecked());
-    ExpectMotionCommand(form_->sbFine, QStringLiteral("BU50"), 3);
+    ExpectMotionCommand(drive::control<QToolButton>(form_, "sbCoarse"), QStringLiteral("BU10"), 2);
+    QVERIFY(!drive::control<QToolButton>(form_, "sbFine")->isChecked());
+    ExpectMotionCommand(drive::control<QToolButton>(form_, "sbFine"), QStringLiteral("BU50"), 3);
 
     // Thirty measured points, each where the stage was placed.
-    QVERIFY(form_->edProjectName->text().isEmpty());
+    QVERIFY(drive::control<QLineEdit>(form_, "edProjectName")->text().isEmpty());
     for (int k = 1; k <= 30; ++k) {
         const StagePoint p = DayPoint(k);
         sim_->sendConsoleLine(QStringLiteral("p %1 %2 %3").arg(Mm(p.x), Mm(p.y), Mm(p.z)));
         sim_->sendConsoleLine(QStringLiteral("m"));
-        QTRY_COMPARE_WITH_TIMEOUT(form_->PointCounter, k, Wait);
-        QCOMPARE(Row(form_->sgData, k), CoordinateRow(k));
+        QTRY_COMPARE_WITH_TIMEOUT(drive::project(form_).PointCounter(), k, Wait);
+        QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgData"), k), CoordinateRow(k));
     }
     // The first point named the project after the time of day.
     static const QRegularExpression timestamp(QStringLiteral("^\\d{4}\\D+\\d{2}_\\d{6}$"));
-    const QString project = form_->edProjectName->text();
+    const QString project = drive::control<QLineEdit>(form_, "edProjectName")->text();
     QVERIFY2(timestamp.match(project).hasMatch(), qPrintable(project));
     QCOMPARE(views_->Count(1), 30);
     QCOMPARE(views_->Count(4), 30);
@@ -302,18 +306,18 @@ void TestWorkingDay::workingDay() {
 
     // Distance 1 to 2, both clicked in the X-Y view.
     QTest::qWait(50); // let the charts lay themselves out once
-    QTest::mouseClick(form_->sbDistance, Qt::LeftButton);
-    QVERIFY(form_->gbInferredDistances->isVisible());
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbDistance"), Qt::LeftButton);
+    QVERIFY(drive::control<QGroupBox>(form_, "gbInferredDistances")->isVisible());
     ClickPlanPoint(1);
-    QCOMPARE(form_->sgData->TopRow(), 1);
+    QCOMPARE(drive::control<TStringGrid>(form_, "sgData")->TopRow(), 1);
     ClickPlanPoint(2);
-    QCOMPARE(Row(form_->sgDistance, 1),
+    QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgDistance"), 1),
              (QStringList{"1", "2", "30.000", "0.000", "40.000", "50.000"}));
     QCOMPARE(views_->Count(9), 2); // the line drawn between them
     QCOMPARE(sounds_.sounds().count(QStringLiteral("hello.wav")), 3);
 
     // In the X-Z view points 1 and 7 share one place: the click is refused.
-    QTest::mouseClick(form_->sbXZView, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbXZView"), Qt::LeftButton);
     ClickPlan(views_->Chart2(), -75, 0);
     QCOMPARE(prompts_.messages(),
              QStringList{"More than one point fits these x and z values\rTry another view"});
@@ -322,57 +326,57 @@ void TestWorkingDay::workingDay() {
     const StagePoint p9 = DayPoint(9);
     const StagePoint p22 = DayPoint(22);
     ClickPlan(views_->Chart2(), p9.x / 1000.0, p9.z / 1000.0);
-    QTest::mouseClick(form_->sb3DView, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sb3DView"), Qt::LeftButton);
     Click3D(p22.x / 1000.0, p22.y / 1000.0, p22.z / 1000.0);
     const double dx = (p22.x - p9.x) / 1000.0, dy = (p22.y - p9.y) / 1000.0,
                  dz = (p22.z - p9.z) / 1000.0;
-    QCOMPARE(Row(form_->sgDistance, 2),
+    QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgDistance"), 2),
              (QStringList{"9", "22", Mm(p22.x - p9.x), Mm(p22.y - p9.y), Mm(p22.z - p9.z),
                           QString::number(std::sqrt(dx * dx + dy * dy + dz * dz), 'f', 3)}));
     QCOMPARE(views_->Count(10), 1);
     QCOMPARE(views_->Count(12), 1);
-    QTest::mouseClick(form_->sbXYView, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbXYView"), Qt::LeftButton);
 
     // The angle at point 1 between 2 and 7.
-    QTest::mouseClick(form_->sbAngle, Qt::LeftButton);
-    QVERIFY(form_->gbinferredAngles->isVisible());
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbAngle"), Qt::LeftButton);
+    QVERIFY(drive::control<QGroupBox>(form_, "gbinferredAngles")->isVisible());
     for (int k : {2, 1, 7})
         ClickPlanPoint(k);
-    QCOMPARE(Row(form_->sgAngles, 1),
+    QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgAngles"), 1),
              (QStringList{"2", "1", "7", "90.000", "90.000", "***.***", "90.000"}));
     QCOMPARE(views_->Count(9), 2);
     QCOMPARE(views_->Count(13), 2);
     // A click on a point also sets the go-to target to its row.
-    QCOMPARE(form_->stGoToX->text(), Mm(DayPoint(7).x));
+    QCOMPARE(drive::control<QLabel>(form_, "stGoToX")->text(), Mm(DayPoint(7).x));
 
     // Point 15 deleted by clicking it in Delete mode; it stays plotted, and a
     // second click on it finds no row.
-    QTest::mouseClick(form_->sbDelete, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbDelete"), Qt::LeftButton);
     prompts_.clear();
     prompts_.pushYesNo(true);
     ClickPlanPoint(15);
     QCOMPARE(prompts_.questions(), QStringList{"Delete Coordinate 15, -15.000, 0.000, 4.320,  ?"});
-    QCOMPARE(Row(form_->sgData, 15), CoordinateRow(16));
-    QCOMPARE(Row(form_->sgData, 29), CoordinateRow(30));
-    QCOMPARE(RowsInUse(form_->sgData), 29);
+    QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgData"), 15), CoordinateRow(16));
+    QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgData"), 29), CoordinateRow(30));
+    QCOMPARE(RowsInUse(drive::control<TStringGrid>(form_, "sgData")), 29);
     QCOMPARE(views_->Count(1), 30);
     ClickPlanPoint(15);
     QCOMPARE(prompts_.messages(),
              QStringList{"No point fits these values\rPoint probably deleted"});
-    QTest::mouseClick(form_->sbDelete, Qt::LeftButton);
-    QCOMPARE(form_->PointCounter, 30);
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbDelete"), Qt::LeftButton);
+    QCOMPARE(drive::project(form_).PointCounter(), 30);
 
     // Off line for the paperwork; the one poll that may still be under way ends.
-    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbOnLine"), Qt::LeftButton);
     QTest::qWait(100);
     QVERIFY(prompts_.errors().isEmpty());
 
-    const QList<QStringList> coordinates = Cells(form_->sgData);
-    const QList<QStringList> distances = Cells(form_->sgDistance);
-    const QList<QStringList> angles = Cells(form_->sgAngles);
+    const QList<QStringList> coordinates = Cells(drive::control<TStringGrid>(form_, "sgData"));
+    const QList<QStringList> distances = Cells(drive::control<TStringGrid>(form_, "sgDistance"));
+    const QList<QStringList> angles = Cells(drive::control<TStringGrid>(form_, "sgAngles"));
 
     // Save the project: one file named after the project in the data folder.
-    QTest::mouseClick(form_->btnSaveAll, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QPushButton>(form_, "btnSaveAll"), Qt::LeftButton);
     const QString projectFile = QDir(data).filePath(project + QStringLiteral(".prj"));
     const QList<QByteArray> lines = Lines(projectFile);
     QCOMPARE(lines.size(), 3 + 2 + 29 + 2 + 2 + 2 + 1 + 1);
@@ -388,24 +392,26 @@ void TestWorkingDay::workingDay() {
 
     // A new project empties everything and asks for a name.
     prompts_.clear();
-    QTest::mouseClick(form_->btnNew, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QPushButton>(form_, "btnNew"), Qt::LeftButton);
     QCOMPARE(prompts_.messages(), QStringList{"Please enter a project name"});
-    QVERIFY(form_->edProjectName->text().isEmpty());
-    QCOMPARE(form_->PointCounter, 0);
-    QCOMPARE(RowsInUse(form_->sgData) + RowsInUse(form_->sgDistance) + RowsInUse(form_->sgAngles),
+    QVERIFY(drive::control<QLineEdit>(form_, "edProjectName")->text().isEmpty());
+    QCOMPARE(drive::project(form_).PointCounter(), 0);
+    QCOMPARE(RowsInUse(drive::control<TStringGrid>(form_, "sgData")) +
+                 RowsInUse(drive::control<TStringGrid>(form_, "sgDistance")) +
+                 RowsInUse(drive::control<TStringGrid>(form_, "sgAngles")),
              0);
     for (int series = 1; series <= TPlotViews::SeriesCount; ++series)
         QCOMPARE(views_->Count(series), 0);
 
     // Loading it gives back every cell, the name and the plotted points.
     prompts_.pushFile(projectFile);
-    QTest::mouseClick(form_->btnLoadAll, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QPushButton>(form_, "btnLoadAll"), Qt::LeftButton);
     QCOMPARE(prompts_.calls().last().folder, data);
-    QCOMPARE(form_->edProjectName->text(), project);
-    QCOMPARE(Cells(form_->sgData), coordinates);
-    QCOMPARE(Cells(form_->sgDistance), distances);
-    QCOMPARE(Cells(form_->sgAngles), angles);
-    QCOMPARE(form_->PointCounter, 29);
+    QCOMPARE(drive::control<QLineEdit>(form_, "edProjectName")->text(), project);
+    QCOMPARE(Cells(drive::control<TStringGrid>(form_, "sgData")), coordinates);
+    QCOMPARE(Cells(drive::control<TStringGrid>(form_, "sgDistance")), distances);
+    QCOMPARE(Cells(drive::control<TStringGrid>(form_, "sgAngles")), angles);
+    QCOMPARE(drive::project(form_).PointCounter(), 29);
     ExpectSeriesFollowTable();
 
     // Each table to a file of its own, then everything cleared and the three
@@ -418,11 +424,14 @@ void TestWorkingDay::workingDay() {
         int lines;
     };
     const QList<TableFile> tableFiles{
-        {form_->btnSaveCoordinates, form_->btnLoadCoordinates, "day coordinates.csv",
+        {drive::control<QPushButton>(form_, "btnSaveCoordinates"),
+         drive::control<QPushButton>(form_, "btnLoadCoordinates"), "day coordinates.csv",
          "Select save file for coordinate data", 29},
-        {form_->btnSaveDistances, form_->btnLoadDistances, "day distances.csv",
+        {drive::control<QPushButton>(form_, "btnSaveDistances"),
+         drive::control<QPushButton>(form_, "btnLoadDistances"), "day distances.csv",
          "Select save file for distance data", 2},
-        {form_->btnSaveAngles, form_->btnLoadAngles, "day angles.csv",
+        {drive::control<QPushButton>(form_, "btnSaveAngles"),
+         drive::control<QPushButton>(form_, "btnLoadAngles"), "day angles.csv",
          "Select save file for angle data", 1},
     };
     for (const TableFile& file : tableFiles) {
@@ -435,42 +444,45 @@ void TestWorkingDay::workingDay() {
     }
     QCOMPARE(Lines(QDir(data).filePath("day coordinates.csv")).first(),
              QByteArray("1,-75.000,-60.000,0.000"));
-    QTest::mouseClick(form_->btnClear, Qt::LeftButton);
-    QCOMPARE(RowsInUse(form_->sgData), 0);
+    QTest::mouseClick(drive::control<QPushButton>(form_, "btnClear"), Qt::LeftButton);
+    QCOMPARE(RowsInUse(drive::control<TStringGrid>(form_, "sgData")), 0);
     for (const TableFile& file : tableFiles) {
         prompts_.pushFile(QDir(data).filePath(file.name));
         QTest::mouseClick(file.load, Qt::LeftButton);
     }
-    QCOMPARE(Cells(form_->sgData), coordinates);
-    QCOMPARE(Cells(form_->sgDistance), distances);
-    QCOMPARE(Cells(form_->sgAngles), angles);
-    QCOMPARE(form_->PointCounter, 29);
+    QCOMPARE(Cells(drive::control<TStringGrid>(form_, "sgData")), coordinates);
+    QCOMPARE(Cells(drive::control<TStringGrid>(form_, "sgDistance")), distances);
+    QCOMPARE(Cells(drive::control<TStringGrid>(form_, "sgAngles")), angles);
+    QCOMPARE(drive::project(form_).PointCounter(), 29);
     ExpectSeriesFollowTable();
 
     // The loaded points are picked like measured ones; the next distance goes
     // below the loaded rows.
-    QTest::mouseClick(form_->sbDistance, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbDistance"), Qt::LeftButton);
     ClickPlanPoint(1);
     ClickPlanPoint(2);
-    QCOMPARE(Row(form_->sgDistance, 3), Row(form_->sgDistance, 1));
+    QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgDistance"), 3),
+             Row(drive::control<TStringGrid>(form_, "sgDistance"), 1));
 
     // Measuring goes on after the reload. Point 15 was deleted before the
     // save, so the file holds 29 rows numbered up to 30; the next point must
     // not take a number that a row (and the results naming it) already uses.
     // (An exchange cut off by going off line ends with its receive time-out;
     // "On Line" pressed before that would be ignored by the busy component.)
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->USB->Busy(), Wait);
-    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!drive::control<TPortManagerRS232>(form_, "USB")->Busy(), Wait);
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbOnLine"), Qt::LeftButton);
     sim_->sendConsoleLine(QStringLiteral("p 5 5 5"));
     sim_->sendConsoleLine(QStringLiteral("m"));
-    QTRY_COMPARE_WITH_TIMEOUT(RowsInUse(form_->sgData), 30, Wait);
-    QCOMPARE(Row(form_->sgData, 30).mid(1), (QStringList{"5.000", "5.000", "5.000"}));
-    const QString newNumber = form_->sgData->Table().Cell(0, 30);
+    QTRY_COMPARE_WITH_TIMEOUT(RowsInUse(drive::control<TStringGrid>(form_, "sgData")), 30, Wait);
+    QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgData"), 30).mid(1),
+             (QStringList{"5.000", "5.000", "5.000"}));
+    const QString newNumber = drive::control<TStringGrid>(form_, "sgData")->Table().Cell(0, 30);
     int sameNumber = 0;
     for (int row = 1; row <= 30; ++row)
-        sameNumber += form_->sgData->Table().Cell(0, row) == newNumber ? 1 : 0;
+        sameNumber +=
+            drive::control<TStringGrid>(form_, "sgData")->Table().Cell(0, row) == newNumber ? 1 : 0;
     QCOMPARE(sameNumber, 1);
-    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbOnLine"), Qt::LeftButton);
     QTest::qWait(100);
 
     // End of the day: no save, and yes, close.
@@ -494,7 +506,7 @@ void TestWorkingDay::stageUnpluggedAndBack() {
              qPrintable(sim_->errorString()));
     WriteSetup("[USB Comms]\r\nPort Number=70\r\n");
     StartWindow();
-    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbOnLine"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(Readouts(), QStringLiteral("1.000 2.000 3.000"), Wait);
 
     QVERIFY(sim_->stop());
@@ -508,7 +520,7 @@ void TestWorkingDay::stageUnpluggedAndBack() {
                             .arg(cpuMs)
                             .arg(wall.elapsed())));
     QVERIFY2(prompts_.calls().isEmpty(), qPrintable(prompts_.errors().join(u'\n')));
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->USB->Busy(), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(!drive::control<TPortManagerRS232>(form_, "USB")->Busy(), Wait);
     const QString stalled = Readouts();
     QCOMPARE(stalled, QStringLiteral("1.000 2.000 3.000"));
 
@@ -517,11 +529,12 @@ void TestWorkingDay::stageUnpluggedAndBack() {
     QVERIFY2(sim_->start(QStringList{"--no-pacing", "--still", "--position", "4,5,6"} + port),
              qPrintable(sim_->errorString()));
     // Nobody touches "On Line": polling finds the device again by itself.
-    QVERIFY(form_->sbOnLine->isChecked());
+    QVERIFY(drive::control<QToolButton>(form_, "sbOnLine")->isChecked());
     QTRY_COMPARE_WITH_TIMEOUT(Readouts(), QStringLiteral("4.000 5.000 6.000"), Wait);
     sim_->sendConsoleLine(QStringLiteral("m"));
-    QTRY_COMPARE_WITH_TIMEOUT(form_->PointCounter, 1, Wait);
-    QCOMPARE(Row(form_->sgData, 1), (QStringList{"1", "4.000", "5.000", "6.000"}));
+    QTRY_COMPARE_WITH_TIMEOUT(drive::project(form_).PointCounter(), 1, Wait);
+    QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgData"), 1),
+             (QStringList{"1", "4.000", "5.000", "6.000"}));
     QVERIFY(prompts_.errors().isEmpty());
 
     // Closed while on line: polling ends with the window, and the program's
@@ -529,13 +542,13 @@ void TestWorkingDay::stageUnpluggedAndBack() {
     prompts_.pushYesNo(false);
     prompts_.pushYesNo(true);
     QVERIFY(form_->close());
-    QVERIFY(!form_->sbOnLine->isChecked());
+    QVERIFY(!drive::control<QToolButton>(form_, "sbOnLine")->isChecked());
     const qsizetype exchanges = sim_->logLines().size();
     QTest::qWait(100);
     QVERIFY(sim_->logLines().size() <= exchanges + 1);
     form_.reset();
     StartWindow();
-    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbOnLine"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(Readouts(), QStringLiteral("4.000 5.000 6.000"), Wait);
     QVERIFY(prompts_.errors().isEmpty());
 }
@@ -575,13 +588,14 @@ void TestWorkingDay::scanFindsTheStageForTheNextStart() {
              QStringLiteral("2"));
 
     StartWindow();
-    QCOMPARE(form_->SetupPortNumber, StagePort);
-    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    QCOMPARE(WindowDriver::setupPortNumber(form_), StagePort);
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbOnLine"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(Readouts(), QStringLiteral("25.000 -3.000 7.000"), Wait);
     sim_->sendConsoleLine(QStringLiteral("m"));
-    QTRY_COMPARE_WITH_TIMEOUT(form_->PointCounter, 1, Wait);
-    QCOMPARE(Row(form_->sgData, 1), (QStringList{"1", "25.000", "-3.000", "7.000"}));
-    QTest::mouseClick(form_->sbOnLine, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(drive::project(form_).PointCounter(), 1, Wait);
+    QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgData"), 1),
+             (QStringList{"1", "25.000", "-3.000", "7.000"}));
+    QTest::mouseClick(drive::control<QToolButton>(form_, "sbOnLine"), Qt::LeftButton);
     QVERIFY(prompts_.errors().isEmpty());
 }
 

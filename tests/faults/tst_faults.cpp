@@ -12,6 +12,7 @@
 #include "testing/TRecordingSounds.h"
 #include "testing/TScriptedPrompts.h"
 #include "tools/stagesim/TStageSimProcess.h"
+#include "window/WindowDriver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -106,13 +107,13 @@ private:
         prompts_.clear();
         sounds_.clear();
         form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
-        form_->tCommsDelay->setInterval(1);
+        drive::control<QTimer>(form_, "tCommsDelay")->setInterval(1);
     }
 
     void recordPoints(int count) {
         for (int i = 1; i <= count; ++i) {
             form_->PlotMeasuredPoint(i, -i, 0.5f * i);
-            form_->RecordPoint(form_->PointCounter, i, -i, 0.5f * i);
+            form_->RecordPoint(i, -i, 0.5f * i);
         }
     }
 
@@ -181,14 +182,17 @@ void TestFaults::stageVanishesMidExchange() {
                                           "--delay", "300"}),
              qPrintable(sim.errorString()));
     startWindow(sim.portNumber());
-    QSignalSpy replies(form_->USB, &TPortManagerRS232::OnSuccess);
-    QSignalSpy fails(form_->USB, &TPortManagerRS232::OnFail);
-    QSignalSpy lost(form_->USB, &TPortManagerRS232::OnLinkLost);
+    QSignalSpy replies(drive::control<TPortManagerRS232>(form_, "USB"),
+                       &TPortManagerRS232::OnSuccess);
+    QSignalSpy fails(drive::control<TPortManagerRS232>(form_, "USB"), &TPortManagerRS232::OnFail);
+    QSignalSpy lost(drive::control<TPortManagerRS232>(form_, "USB"),
+                    &TPortManagerRS232::OnLinkLost);
 
-    form_->sbOnLine->click();
-    QTRY_VERIFY_WITH_TIMEOUT(form_->PointCounter >= 1, 5000);
-    QTRY_VERIFY(form_->USB->Busy());
-    const QByteArray before = form_->sgData->Table().Cell(1, 1).toLatin1();
+    drive::control<QToolButton>(form_, "sbOnLine")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(drive::project(form_).PointCounter() >= 1, 5000);
+    QTRY_VERIFY(drive::control<TPortManagerRS232>(form_, "USB")->Busy());
+    const QByteArray before =
+        drive::control<TStringGrid>(form_, "sgData")->Table().Cell(1, 1).toLatin1();
 
     // Gone without a word, as an unplugged adapter: no clean-up by the
     // simulator, and the port's link goes with the device (as the by-id
@@ -208,15 +212,15 @@ void TestFaults::stageVanishesMidExchange() {
 
     // Waiting for the device: the button stays down, no poll is timed to go
     // out (the link looks for the device once a second), no message.
-    QVERIFY(form_->sbOnLine->isChecked());
-    QVERIFY(!form_->tCommsDelay->isActive());
-    QVERIFY(!form_->USB->Busy());
+    QVERIFY(drive::control<QToolButton>(form_, "sbOnLine")->isChecked());
+    QVERIFY(!drive::control<QTimer>(form_, "tCommsDelay")->isActive());
+    QVERIFY(!drive::control<TPortManagerRS232>(form_, "USB")->Busy());
     QVERIFY(prompts_.calls().isEmpty());
-    QCOMPARE(form_->sgData->Table().Cell(1, 1).toLatin1(), before);
+    QCOMPARE(drive::control<TStringGrid>(form_, "sgData")->Table().Cell(1, 1).toLatin1(), before);
 
     // Toggling while the stage is still gone: the port cannot be opened.
-    form_->sbOnLine->click();
-    form_->sbOnLine->click();
+    drive::control<QToolButton>(form_, "sbOnLine")->click();
+    drive::control<QToolButton>(form_, "sbOnLine")->click();
     QCOMPARE(prompts_.errors().size(), 1);
     QVERIFY2(prompts_.errors()[0].startsWith(QStringLiteral("COM70")),
              qPrintable(prompts_.errors()[0]));
@@ -227,8 +231,8 @@ void TestFaults::stageVanishesMidExchange() {
     const int handled = int(replies.count());
     QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= handled + 3, 5000);
     QCOMPARE(fails.count(), 1);
-    QCOMPARE(form_->sgData->Table().Cell(1, 1).toLatin1(), before);
-    form_->sbOnLine->click();
+    QCOMPARE(drive::control<TStringGrid>(form_, "sgData")->Table().Cell(1, 1).toLatin1(), before);
+    drive::control<QToolButton>(form_, "sbOnLine")->click();
 }
 
 void TestFaults::portRefused_data() {
@@ -262,11 +266,11 @@ void TestFaults::portRefused() {
     }
     startWindow(busy ? sim.portNumber() : 71);
 
-    form_->sbOnLine->click();
+    drive::control<QToolButton>(form_, "sbOnLine")->click();
     QCOMPARE(prompts_.errors().size(), 1);
     QVERIFY2(prompts_.errors()[0].contains(reason), qPrintable(prompts_.errors()[0]));
-    QVERIFY(form_->sbOnLine->isChecked());
-    QVERIFY(!form_->USB->Busy());
+    QVERIFY(drive::control<QToolButton>(form_, "sbOnLine")->isChecked());
+    QVERIFY(!drive::control<TPortManagerRS232>(form_, "USB")->Busy());
     QTest::qWait(50);
     QVERIFY(sim.logLines().isEmpty());
 
@@ -274,11 +278,12 @@ void TestFaults::portRefused() {
         return;
     // Once the other program lets go, toggling "On Line" polls.
     other.close();
-    QSignalSpy replies(form_->USB, &TPortManagerRS232::OnSuccess);
-    form_->sbOnLine->click();
-    form_->sbOnLine->click();
+    QSignalSpy replies(drive::control<TPortManagerRS232>(form_, "USB"),
+                       &TPortManagerRS232::OnSuccess);
+    drive::control<QToolButton>(form_, "sbOnLine")->click();
+    drive::control<QToolButton>(form_, "sbOnLine")->click();
     QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= 2, 5000);
-    form_->sbOnLine->click();
+    drive::control<QToolButton>(form_, "sbOnLine")->click();
 }
 
 void TestFaults::savingFails_data() {
@@ -298,9 +303,9 @@ void TestFaults::savingFails() {
         QSKIP("running as root: a read-only folder does not refuse root");
     startWindow();
     recordPoints(3);
-    form_->edProjectName->setText(QStringLiteral("Bracket"));
+    drive::control<QLineEdit>(form_, "edProjectName")->setText(QStringLiteral("Bracket"));
     QVERIFY(form_->SaveProject());
-    const QString data = form_->StartDirectory + QStringLiteral("/Data");
+    const QString data = WindowDriver::startDirectory(form_) + QStringLiteral("/Data");
     const QByteArray good = contentOf(data + QStringLiteral("/Bracket.prj"));
     QVERIFY(good.contains("3,3.000,-3.000,1.500"));
 
@@ -320,7 +325,7 @@ void TestFaults::savingFails() {
     QCOMPARE(kept, good);
     QCOMPARE(QDir(data).entryList(QDir::Files), QStringList{"Bracket.prj"}); // no leftovers
     // Nothing was lost in the window either: the save works once there is room.
-    QCOMPARE(form_->sgData->Table().LastUsedRow(), points);
+    QCOMPARE(drive::control<TStringGrid>(form_, "sgData")->Table().LastUsedRow(), points);
     QVERIFY(form_->SaveProject());
     const QByteArray lastRow = QByteArray::number(points) + ',' + QByteArray::number(points - 3);
     QVERIFY(contentOf(data + QStringLiteral("/Bracket.prj")).contains(lastRow));
@@ -355,24 +360,25 @@ void TestFaults::setupFolderUnwritable() {
     startWindow();
     const QString folder = platform::setupDirectory();
     const QByteArray good = contentOf(platform::setupFilePath());
-    form_->edPassword->setText(QStringLiteral("Gimbal 73")); // the maintenance column
+    drive::control<QLineEdit>(form_, "edPassword")
+        ->setText(QStringLiteral("Gimbal 73")); // the maintenance column
 
-    form_->editalphax->setText(QStringLiteral("1.250"));
-    form_->editthetaz->setText(QStringLiteral("0.500"));
-    QVERIFY(form_->btnSaveAlphaX->isEnabled());
+    drive::control<QLineEdit>(form_, "editalphax")->setText(QStringLiteral("1.250"));
+    drive::control<QLineEdit>(form_, "editthetaz")->setText(QStringLiteral("0.500"));
+    QVERIFY(drive::control<QPushButton>(form_, "btnSaveAlphaX")->isEnabled());
     {
         const auto fullDisk = breakFolder(fault, folder);
-        form_->btnSaveAlphaX->click();
+        drive::control<QPushButton>(form_, "btnSaveAlphaX")->click();
     }
     const QByteArray kept = contentOf(keptPath(fault, folder, platform::SetupFileName));
     repairFolder(fault, folder);
 
-    QCOMPARE(form_->Calibration.AlphaX, 1.25f);
-    QCOMPARE(form_->Calibration.ThetaZ, 0.5f);
+    QCOMPARE(drive::project(form_).Calibration().AlphaX, 1.25f);
+    QCOMPARE(drive::project(form_).Calibration().ThetaZ, 0.5f);
     QCOMPARE(kept, good);
     QCOMPARE(prompts_.errors(),
              QStringList{QStringLiteral("Unable to write to ") + platform::setupFilePath()});
-    QVERIFY(form_->btnSaveAlphaX->isEnabled());
+    QVERIFY(drive::control<QPushButton>(form_, "btnSaveAlphaX")->isEnabled());
 }
 
 QTEST_MAIN(TestFaults)

@@ -56,7 +56,7 @@ private:
     // Records and plots points 1-4 on a circle of diameter 10 about (20, 30, 5)
     // and point 5 beside it.
     void RecordBore();
-    TFeatureWindow& Features() { return *form_->FeatureWindow; }
+    TFeatureWindow& Features() { return *drive::control<TFeatureWindow>(form_, "FeatureWindow"); }
     TPlotViews& Views() { return *form_->findChild<TPlotViews*>(); }
 
     WindowFixture f_;
@@ -68,34 +68,42 @@ void TestFeaturesWindow::RecordBore() {
     const float points[5][3] = {{25, 30, 5}, {20, 35, 5}, {15, 30, 5}, {20, 25, 5}, {40, 40, 0}};
     for (const auto& p : points) {
         form_->PlotMeasuredPoint(p[0], p[1], p[2]);
-        form_->RecordPoint(form_->PointCounter, p[0], p[1], p[2]);
+        form_->RecordPoint(p[0], p[1], p[2]);
     }
 }
 
 void TestFeaturesWindow::buttonsJoinTheOperationGroup() {
-    QVERIFY(form_->sbFit->isVisible());
-    QVERIFY(form_->btnFeatures->isVisible());
-    for (QWidget* button : std::initializer_list<QWidget*>{form_->sbFit, form_->btnFeatures}) {
-        QVERIFY(form_->gbMode->rect().contains(button->geometry()));
-        QVERIFY(!button->geometry().intersects(form_->sbOnLine->geometry()));
-        QVERIFY(!button->geometry().intersects(form_->sbMeasure->geometry()));
+    QVERIFY(drive::control<QToolButton>(form_, "sbFit")->isVisible());
+    QVERIFY(drive::control<QPushButton>(form_, "btnFeatures")->isVisible());
+    for (QWidget* button :
+         std::initializer_list<QWidget*>{drive::control<QToolButton>(form_, "sbFit"),
+                                         drive::control<QPushButton>(form_, "btnFeatures")}) {
+        QVERIFY(drive::control<QGroupBox>(form_, "gbMode")->rect().contains(button->geometry()));
+        QVERIFY(!button->geometry().intersects(
+            drive::control<QToolButton>(form_, "sbOnLine")->geometry()));
+        QVERIFY(!button->geometry().intersects(
+            drive::control<QToolButton>(form_, "sbMeasure")->geometry()));
     }
-    QVERIFY(!form_->sbFit->geometry().intersects(form_->btnFeatures->geometry()));
-    QVERIFY(form_->OperationButtons->buttons().contains(form_->sbFit));
+    QVERIFY(!drive::control<QToolButton>(form_, "sbFit")
+                 ->geometry()
+                 .intersects(drive::control<QPushButton>(form_, "btnFeatures")->geometry()));
+    QVERIFY(drive::control<platform::TSpeedButtonGroup>(form_, "OperationButtons")
+                ->buttons()
+                .contains(drive::control<QToolButton>(form_, "sbFit")));
 
     QVERIFY(!Features().isVisible());
-    form_->sbDistance->click();
-    form_->sbFit->click();
-    QVERIFY(form_->sbFit->isChecked());
-    QVERIFY(!form_->sbDistance->isChecked());
+    drive::control<QToolButton>(form_, "sbDistance")->click();
+    drive::control<QToolButton>(form_, "sbFit")->click();
+    QVERIFY(drive::control<QToolButton>(form_, "sbFit")->isChecked());
+    QVERIFY(!drive::control<QToolButton>(form_, "sbDistance")->isChecked());
     QVERIFY(Features().isVisible());
     QVERIFY(Features().isWindow());
     QCOMPARE(Features().parent(), form_.get());
-    form_->sbAngle->click();
-    QVERIFY(!form_->sbFit->isChecked());
+    drive::control<QToolButton>(form_, "sbAngle")->click();
+    QVERIFY(!drive::control<QToolButton>(form_, "sbFit")->isChecked());
     QVERIFY(Features().isVisible()); // stays open for its table
     Features().hide();
-    form_->btnFeatures->click();
+    drive::control<QPushButton>(form_, "btnFeatures")->click();
     QVERIFY(Features().isVisible());
 }
 
@@ -105,7 +113,7 @@ void TestFeaturesWindow::fitModeTakesPicksAndDraws() {
     form_->Series1Click(0);
     QVERIFY(Features().edFitPoints->text().isEmpty());
 
-    form_->sbFit->click();
+    drive::control<QToolButton>(form_, "sbFit")->click();
     for (int index = 0; index < 4; ++index)
         form_->Series1Click(index); // the X-Y series holds points sorted by X
     QCOMPARE(ParsePointList(Features().edFitPoints->text())->size(), 4);
@@ -114,7 +122,7 @@ void TestFeaturesWindow::fitModeTakesPicksAndDraws() {
     QCOMPARE(FormatPointList(*ParsePointList(Features().edFitPoints->text())),
              QStringLiteral("1-4"));
     // A click on a row of the coordinate table lists its point too.
-    TStringGrid* grid = form_->sgData;
+    TStringGrid* grid = drive::control<TStringGrid>(form_, "sgData");
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(4, 1)).center());
     QVERIFY(Features().edFitPoints->text().endsWith(QStringLiteral(" 5")));
@@ -176,32 +184,32 @@ void TestFeaturesWindow::resultsGoIntoTheResultsTables() {
     Features().edFrom->setText(QStringLiteral("C1"));
     Features().edTo->setText(QStringLiteral("5"));
     Features().btnFeatureDistance->click();
-    const TTextTable& distances = form_->sgDistance->Table();
+    const TTextTable& distances = drive::control<TStringGrid>(form_, "sgDistance")->Table();
     QCOMPARE(distances.Cell(0, 1), QStringLiteral("C1"));
     QCOMPARE(distances.Cell(1, 1), QStringLiteral("5"));
     QCOMPARE(distances.Cell(5, 1), QStringLiteral("22.913")); // (20, 10, -5)
-    QVERIFY(form_->gbInferredDistances->isVisible());
+    QVERIFY(drive::control<QGroupBox>(form_, "gbInferredDistances")->isVisible());
 
     Features().edFrom->setText(QStringLiteral("L2"));
     Features().edTo->setText(QStringLiteral("L3"));
     Features().btnFeatureAngle->click();
-    const TTextTable& angles = form_->sgAngles->Table();
+    const TTextTable& angles = drive::control<TStringGrid>(form_, "sgAngles")->Table();
     QCOMPARE(angles.Cell(0, 1), QStringLiteral("L2"));
     QCOMPARE(angles.Cell(1, 1), QStringLiteral("L3"));
     QVERIFY(angles.Cell(2, 1).isEmpty());
-    QVERIFY(form_->gbinferredAngles->isVisible());
-    QVERIFY(!form_->gbInferredDistances->isVisible());
+    QVERIFY(drive::control<QGroupBox>(form_, "gbinferredAngles")->isVisible());
+    QVERIFY(!drive::control<QGroupBox>(form_, "gbInferredDistances")->isVisible());
     QVERIFY(prompts_.messages().isEmpty());
 
     // "Clear" empties the tables, and the features with them; not when the
     // operator cancels its question.
     prompts_.pushAnswer(platform::Answer::Cancel);
-    form_->btnClear->click();
+    drive::control<QPushButton>(form_, "btnClear")->click();
     QCOMPARE(prompts_.questions(), QStringList{"Save current data?"});
     QVERIFY(Features().sgFeatures->Table().RowInUse(1));
     QVERIFY(Features().Drawing().PlanCurve(1, 1));
     prompts_.pushAnswer(platform::Answer::No);
-    form_->btnClear->click();
+    drive::control<QPushButton>(form_, "btnClear")->click();
     QVERIFY(!Features().sgFeatures->Table().RowInUse(1));
     QVERIFY(!Features().Drawing().PlanCurve(1, 1));
 }
@@ -210,9 +218,9 @@ void TestFeaturesWindow::projectKeepsFeatures() {
     RecordBore();
     Features().edFitPoints->setText(QStringLiteral("1-4"));
     Features().btnFitCircle->click();
-    form_->edProjectName->setText(QStringLiteral("Bore"));
+    drive::control<QLineEdit>(form_, "edProjectName")->setText(QStringLiteral("Bore"));
     QVERIFY(form_->SaveProject());
-    const QString path = form_->StartDirectory + QStringLiteral("/Data/Bore.prj");
+    const QString path = WindowDriver::startDirectory(form_) + QStringLiteral("/Data/Bore.prj");
     const QByteArray saved = ReadAll(path);
     const qsizetype end = saved.indexOf("[End]\r\n");
     QVERIFY(end > 0);
@@ -233,14 +241,14 @@ void TestFeaturesWindow::projectKeepsFeatures() {
     Features().edFitPoints->setText(QStringLiteral("1-4"));
     Features().btnFitPlane->click();
     prompts_.pushAnswer(platform::Answer::No);
-    form_->btnNew->click();
+    drive::control<QPushButton>(form_, "btnNew")->click();
     QCOMPARE(prompts_.questions(), QStringList{"Save current data?"});
     QVERIFY(!Features().sgFeatures->Table().RowInUse(1));
     QVERIFY(!Features().Drawing().PlanCurve(1, 1));
     prompts_.pushFile(path);
-    form_->btnLoadAll->click();
-    QCOMPARE(form_->edProjectName->text(), QStringLiteral("Bore"));
-    QCOMPARE(form_->PointCounter, 5);
+    drive::control<QPushButton>(form_, "btnLoadAll")->click();
+    QCOMPARE(drive::control<QLineEdit>(form_, "edProjectName")->text(), QStringLiteral("Bore"));
+    QCOMPARE(drive::project(form_).PointCounter(), 5);
     QCOMPARE(Features().sgFeatures->Table().Cell(FeatureCol::Diameter, 1),
              QStringLiteral("10.000"));
     QVERIFY(Features().Drawing().PlanCurve(1, 1));
@@ -255,8 +263,8 @@ void TestFeaturesWindow::projectKeepsFeatures() {
     file.write(saved.left(end + 7));
     file.close();
     prompts_.pushFile(path);
-    form_->btnLoadAll->click();
-    QCOMPARE(form_->PointCounter, 5);
+    drive::control<QPushButton>(form_, "btnLoadAll")->click();
+    QCOMPARE(drive::project(form_).PointCounter(), 5);
     QVERIFY(!Features().sgFeatures->Table().RowInUse(1));
     QVERIFY(!Features().Drawing().PlanCurve(1, 1));
     QCOMPARE(prompts_.messages(), QStringList{"Please enter a project name"}); // from "New"
@@ -272,9 +280,9 @@ void TestFeaturesWindow::renderFittedCircle() {
         {-40.0f, -70.001f, 0.0f},  {0.0f, -60.0f, 0.0f}};
     for (const auto& p : points) {
         form_->PlotMeasuredPoint(p[0], p[1], p[2]);
-        form_->RecordPoint(form_->PointCounter, p[0], p[1], p[2]);
+        form_->RecordPoint(p[0], p[1], p[2]);
     }
-    form_->sbFit->click();
+    drive::control<QToolButton>(form_, "sbFit")->click();
     Features().edFitPoints->setText(QStringLiteral("1-8"));
     Features().btnFitCircle->click();
     Features().edFitPoints->setText(QStringLiteral("9-11"));
@@ -300,7 +308,7 @@ void TestFeaturesWindow::fitChoicesOutliersAndConstructions() {
     for (int i = 1; i <= 14; ++i) {
         const float x = i <= 12 ? float(i) : 5.0f;
         const float y = i == 6 ? 0.5f : (i <= 12 ? 0.0f : float(i - 13));
-        form_->RecordPoint(form_->PointCounter, x, y, 0);
+        form_->RecordPoint(x, y, 0);
     }
     TFeatureWindow& window = Features();
     window.show();

@@ -45,7 +45,7 @@ private Q_SLOTS:
     void buttonsAskBeforeUnsavedDataGoes();
 
 private:
-    TTextTable& Coordinates() { return form_->sgData->Table(); }
+    TTextTable& Coordinates() { return drive::control<TStringGrid>(form_, "sgData")->Table(); }
     void Record(int points);
     int Plotted() const;
     QString InData(const QString& name) const { return QDir(dataFolder_).filePath(name); }
@@ -58,7 +58,7 @@ private:
 
 void TestFilesWindow::init() {
     f_.start();
-    dataFolder_ = form_->StartDirectory + QStringLiteral("/Data");
+    dataFolder_ = WindowDriver::startDirectory(form_) + QStringLiteral("/Data");
     QVERIFY(QDir(dataFolder_).exists());
     form_->show();
 }
@@ -69,7 +69,7 @@ void TestFilesWindow::cleanup() {
 
 void TestFilesWindow::Record(int points) {
     for (int i = 1; i <= points; ++i)
-        form_->RecordPoint(form_->PointCounter, float(i), 2.0f, -0.5f);
+        form_->RecordPoint(float(i), 2.0f, -0.5f);
 }
 
 int TestFilesWindow::Plotted() const {
@@ -81,7 +81,8 @@ void TestFilesWindow::groupsAreReachable() {
     const auto* views = form_->findChild<TPlotViews*>();
     QVERIFY(views);
     const QRect client = form_->rect();
-    for (QGroupBox* group : {form_->gbSaveToFile, form_->gbLoad}) {
+    for (QGroupBox* group : {drive::control<QGroupBox>(form_, "gbSaveToFile"),
+                             drive::control<QGroupBox>(form_, "gbLoad")}) {
         QVERIFY(group->isVisible());
         QVERIFY(client.contains(group->geometry()));
         for (int chart = 1; chart <= 4; ++chart)
@@ -102,19 +103,19 @@ void TestFilesWindow::groupsAreReachable() {
 void TestFilesWindow::tableFileButtons() {
     Record(2);
     prompts_.pushFile(InData("points.txt"));
-    form_->btnSaveCoordinates->click();
+    drive::control<QPushButton>(form_, "btnSaveCoordinates")->click();
     QCOMPARE(prompts_.calls().last().title, QStringLiteral("Select save file for coordinate data"));
-    QCOMPARE(prompts_.calls().last().folder, form_->DataFolder);
-    QCOMPARE(prompts_.calls().last().filter, form_->DialogFilter);
+    QCOMPARE(prompts_.calls().last().folder, WindowDriver::dataFolder(form_));
+    QCOMPARE(prompts_.calls().last().filter, WindowDriver::dialogFilter(form_));
     QCOMPARE(ReadAll(InData("points.txt")),
              QByteArray("1,1.000,2.000,-0.500\r\n2,2.000,2.000,-0.500\r\n"));
 
     form_->ClearAll();
     QCOMPARE(Plotted(), 0);
     prompts_.pushFile(InData("points.txt"));
-    form_->btnLoadCoordinates->click();
+    drive::control<QPushButton>(form_, "btnLoadCoordinates")->click();
     QCOMPARE(Coordinates().Cell(1, 2), QStringLiteral("2.000"));
-    QCOMPARE(form_->PointCounter, 2);
+    QCOMPARE(drive::project(form_).PointCounter(), 2);
     QCOMPARE(Plotted(), 2);
     QVERIFY(prompts_.errors().isEmpty());
 }
@@ -126,18 +127,19 @@ void TestFilesWindow::loadedPointsContinueNumbering() {
         file.write(QByteArray::number(i) + ",0.000,0.000," + QByteArray::number(i) + ".000\r\n");
     file.close();
     Record(20);
-    form_->sgData->SetTopRow(5);
+    drive::control<TStringGrid>(form_, "sgData")->SetTopRow(5);
 
     prompts_.pushFile(InData("twelve.txt"));
-    form_->btnLoadCoordinates->click();
-    QCOMPARE(form_->sgData->TopRow(), 1);
+    drive::control<QPushButton>(form_, "btnLoadCoordinates")->click();
+    QCOMPARE(drive::control<TStringGrid>(form_, "sgData")->TopRow(), 1);
     QVERIFY(!Coordinates().RowInUse(13));
     Record(1);
     QCOMPARE(Coordinates().Cell(0, 13), QStringLiteral("13"));
 }
 
 void TestFilesWindow::saveButtonsShowThreeDialogs() {
-    for (QPushButton* save : {form_->Button1, form_->Button3}) {
+    for (QPushButton* save : {drive::control<QPushButton>(form_, "Button1"),
+                              drive::control<QPushButton>(form_, "Button3")}) {
         prompts_.clear();
         prompts_.pushFile(std::nullopt);
         save->click();
@@ -148,24 +150,25 @@ void TestFilesWindow::saveButtonsShowThreeDialogs() {
 
 void TestFilesWindow::projectNewSaveLoad() {
     Record(3);
-    form_->edProjectName->setText(QStringLiteral("Bracket A"));
-    form_->btnSaveAll->click();
+    drive::control<QLineEdit>(form_, "edProjectName")->setText(QStringLiteral("Bracket A"));
+    drive::control<QPushButton>(form_, "btnSaveAll")->click();
     const QByteArray saved = ReadAll(InData("Bracket A.prj"));
     QVERIFY(saved.startsWith("[General]\r\nProject Name = Bracket A\r\nFiled on "));
     QVERIFY(saved.contains("\r\n3,3.000,2.000,-0.500\r\n[Distances]\r\n"));
     QVERIFY(prompts_.messages().isEmpty());
 
-    form_->btnNew->click();
-    QVERIFY(form_->edProjectName->text().isEmpty());
+    drive::control<QPushButton>(form_, "btnNew")->click();
+    QVERIFY(drive::control<QLineEdit>(form_, "edProjectName")->text().isEmpty());
     QVERIFY(!form_->HasRecordedPoints());
-    QCOMPARE(form_->PointCounter, 0);
+    QCOMPARE(drive::project(form_).PointCounter(), 0);
     QCOMPARE(prompts_.messages(), QStringList{"Please enter a project name"});
 
     prompts_.pushFile(InData("Bracket A.prj"));
-    form_->btnLoadAll->click();
-    QCOMPARE(prompts_.calls().last().folder, form_->DataFolder);
-    QCOMPARE(form_->edProjectName->text(), QStringLiteral("Bracket A"));
-    QCOMPARE(form_->PointCounter, 3);
+    drive::control<QPushButton>(form_, "btnLoadAll")->click();
+    QCOMPARE(prompts_.calls().last().folder, WindowDriver::dataFolder(form_));
+    QCOMPARE(drive::control<QLineEdit>(form_, "edProjectName")->text(),
+             QStringLiteral("Bracket A"));
+    QCOMPARE(drive::project(form_).PointCounter(), 3);
     QCOMPARE(Plotted(), 3);
     QCOMPARE(Coordinates().Cell(3, 3), QStringLiteral("-0.500"));
 }
@@ -182,7 +185,7 @@ void TestFilesWindow::closeOffersToSave() {
     QFETCH(QString, name);
     QFETCH(bool, written);
     Record(1);
-    form_->edProjectName->setText(name);
+    drive::control<QLineEdit>(form_, "edProjectName")->setText(name);
     prompts_.clear();
     prompts_.pushYesNo(true); // Save current data?
     QVERIFY(!form_->close());
@@ -209,25 +212,26 @@ void TestFilesWindow::buttonsAskBeforeUnsavedDataGoes() {
     QFETCH(platform::Answer, answer);
     QFETCH(int, pointsLeft);
     Record(2);
-    form_->edProjectName->setText(QStringLiteral("Morning"));
+    drive::control<QLineEdit>(form_, "edProjectName")->setText(QStringLiteral("Morning"));
     prompts_.clear();
     prompts_.pushAnswer(answer);
-    QPushButton* clicked = button == QLatin1String("Clear") ? form_->btnClear
-                           : button == QLatin1String("New") ? form_->btnNew
-                                                            : form_->btnLoadAll;
+    QPushButton* clicked =
+        button == QLatin1String("Clear") ? drive::control<QPushButton>(form_, "btnClear")
+        : button == QLatin1String("New") ? drive::control<QPushButton>(form_, "btnNew")
+                                         : drive::control<QPushButton>(form_, "btnLoadAll");
     clicked->click();
 
     QCOMPARE(prompts_.questions(), QStringList{"Save current data?"});
-    QCOMPARE(form_->PointCounter, pointsLeft);
+    QCOMPARE(drive::project(form_).PointCounter(), pointsLeft);
     QCOMPARE(Coordinates().LastUsedRow(), pointsLeft);
     QCOMPARE(QFile::exists(InData("Morning.prj")), answer == platform::Answer::Yes);
 
     // Saved: nothing is asked any more.
-    form_->btnSaveAll->click();
+    drive::control<QPushButton>(form_, "btnSaveAll")->click();
     prompts_.clear();
-    form_->btnClear->click();
+    drive::control<QPushButton>(form_, "btnClear")->click();
     QVERIFY(prompts_.questions().isEmpty());
-    QCOMPARE(form_->PointCounter, 0);
+    QCOMPARE(drive::project(form_).PointCounter(), 0);
 }
 
 QTEST_MAIN(TestFilesWindow)

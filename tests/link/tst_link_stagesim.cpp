@@ -14,6 +14,7 @@
 #include "testing/TRecordingSounds.h"
 #include "testing/TScriptedPrompts.h"
 #include "tools/stagesim/TStageSimProcess.h"
+#include "window/WindowDriver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,12 +40,16 @@ private:
     std::unique_ptr<TTavlinForm> form_;
 
     QString readouts() const {
-        return QStringList{form_->stReadX->text(), form_->stReadY->text(), form_->stReadZ->text()}
+        return QStringList{drive::control<QLabel>(form_, "stReadX")->text(),
+                           drive::control<QLabel>(form_, "stReadY")->text(),
+                           drive::control<QLabel>(form_, "stReadZ")->text()}
             .join(u' ')
             .replace(QLocale::system().decimalPoint(), QStringLiteral("."));
     }
-    QString status() const { return form_->stLinkStatus->text(); }
-    bool stale() const { return form_->Link->Stale(); }
+    QString status() const {
+        return drive::control<TLinkStatusLine>(form_, "stLinkStatus")->text();
+    }
+    bool stale() const { return drive::control<TLinkMonitor>(form_, "Link")->Stale(); }
 
     // A picture of the window for the documentation, when asked for.
     void snapshot(const char* name) const {
@@ -92,7 +97,7 @@ private Q_SLOTS:
         form_->show();
         auto* port = form_->findChild<TPortManagerRS232*>();
 
-        form_->sbOnLine->click();
+        drive::control<QToolButton>(form_, "sbOnLine")->click();
         QTest::qWait(2000);
         const QString expected = words.arg(Port + 1);
         QVERIFY2(status().startsWith(expected), qPrintable(status()));
@@ -115,7 +120,7 @@ private Q_SLOTS:
             QVERIFY2(points <= sent, qPrintable(QString::number(points)));
             QVERIFY(log.Total(TLinkLogEntry::Kind::Unrequested) > 0);
         }
-        form_->sbOnLine->click();
+        drive::control<QToolButton>(form_, "sbOnLine")->click();
         form_.reset();
     }
 
@@ -133,7 +138,7 @@ private Q_SLOTS:
         form_->show();
         const QString com = QStringLiteral("COM%1 (").arg(Port);
 
-        form_->sbOnLine->click();
+        drive::control<QToolButton>(form_, "sbOnLine")->click();
         QTRY_COMPARE_WITH_TIMEOUT(readouts(), QStringLiteral("1.000 2.000 3.000"), Wait);
         QTRY_VERIFY2_WITH_TIMEOUT(
             status().startsWith(QStringLiteral("On line: ") + com + sim->devicePath() + u')'),
@@ -146,7 +151,8 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(status().startsWith(QStringLiteral("No reply from ") + com),
                                   qPrintable(status()), Wait);
         QVERIFY(stale());
-        QVERIFY(form_->stLinkStatus->accessibleName() == status());
+        QVERIFY(drive::control<TLinkStatusLine>(form_, "stLinkStatus")->accessibleName() ==
+                status());
         snapshot("window-stale.png");
         QTest::qWait(1500); // several retries go unanswered
         QVERIFY(stale());
@@ -167,7 +173,7 @@ private Q_SLOTS:
             status().startsWith(QStringLiteral("Device gone: ") + com + oldDevice + u')'),
             qPrintable(status()), Wait);
         QVERIFY(stale());
-        QTRY_VERIFY_WITH_TIMEOUT(!form_->USB->Busy(), Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!drive::control<TPortManagerRS232>(form_, "USB")->Busy(), Wait);
         const double cpuBefore = cpuMs();
         QElapsedTimer wall;
         wall.start();
@@ -192,10 +198,10 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(
             status().startsWith(QStringLiteral("On line: ") + com + sim->devicePath() + u')'),
             qPrintable(status()), Wait);
-        QVERIFY(form_->sbOnLine->isChecked());
+        QVERIFY(drive::control<QToolButton>(form_, "sbOnLine")->isChecked());
         QVERIFY2(prompts.calls().isEmpty(), qPrintable(prompts.errors().join(u'\n')));
 
-        form_->sbOnLine->click();
+        drive::control<QToolButton>(form_, "sbOnLine")->click();
         QVERIFY(status().startsWith(QStringLiteral("Off line: ")));
         form_.reset();
     }

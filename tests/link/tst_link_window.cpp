@@ -49,15 +49,17 @@ private:
     QString local(const char* text) const {
         return QString::fromLatin1(text).replace(u'.', QLocale::system().decimalPoint());
     }
-    QString status() { return form().stLinkStatus->text(); }
+    QString status() { return drive::control<TLinkStatusLine>(form(), "stLinkStatus")->text(); }
     bool stale() {
-        const QColor text = form().stReadX->palette().color(QPalette::WindowText);
-        return text == QColor(0x80, 0x80, 0x80) && form().stReadX->font().italic();
+        const QColor text =
+            drive::control<QLabel>(form(), "stReadX")->palette().color(QPalette::WindowText);
+        return text == QColor(0x80, 0x80, 0x80) &&
+               drive::control<QLabel>(form(), "stReadX")->font().italic();
     }
     TPlotViews* views() { return f_.views(); }
 
     void goOnLine() {
-        form().sbOnLine->click();
+        drive::control<QToolButton>(form(), "sbOnLine")->click();
         QCOMPARE(f_.sent().value(0), QStringLiteral("BR00"));
         f_.reply(positionReply(" 001000", " 002000", " 003000"));
         QVERIFY(!stale());
@@ -89,11 +91,13 @@ private Q_SLOTS:
     void init() {
         WindowFixture::removeSetup();
         f_.start();
-        form().tCommsDelay->setInterval(1);
-        form().USB->SetRTimeout(30);
-        form().USB->SetTTimeout(30);
+        drive::control<QTimer>(form(), "tCommsDelay")->setInterval(1);
+        drive::control<TPortManagerRS232>(form(), "USB")->SetRTimeout(30);
+        drive::control<TPortManagerRS232>(form(), "USB")->SetTTimeout(30);
         devicePresent_ = false;
-        form().Link->SetDevicePresence([this](int) { return devicePresent_; });
+        drive::control<TLinkMonitor>(form(), "Link")->SetDevicePresence([this](int) {
+            return devicePresent_;
+        });
     }
     void cleanup() { f_.form.reset(); }
 
@@ -104,9 +108,10 @@ private Q_SLOTS:
         for (const char* hint : {"no port set up", "\"Find Tavlin Microscope\"", "microstage-scan",
                                  "README: \"Finding the port\""})
             QVERIFY2(status().contains(QLatin1String(hint)), hint);
-        QCOMPARE(form().stLinkStatus->accessibleName(), status());
+        QCOMPARE(drive::control<TLinkStatusLine>(form(), "stLinkStatus")->accessibleName(),
+                 status());
         // Below every control of the layout, across the whole width.
-        QCOMPARE(form().stLinkStatus->geometry(),
+        QCOMPARE(drive::control<TLinkStatusLine>(form(), "stLinkStatus")->geometry(),
                  QRect(0, 695, form().width(), TLinkStatusLine::Height));
     }
 
@@ -170,7 +175,7 @@ private Q_SLOTS:
             break;
         case Stray::LateReply:
             // The next poll waits long enough for the late line to come alone.
-            form().tCommsDelay->setInterval(500);
+            drive::control<QTimer>(form(), "tCommsDelay")->setInterval(500);
             waitForPoll();
             QTRY_VERIFY(statusText().startsWith(words));
             QVERIFY(!port()->Busy());
@@ -216,8 +221,9 @@ private Q_SLOTS:
     void troubleAndRecovery() {
         QFETCH(Trouble, trouble);
         QFETCH(QString, words);
-        QSignalSpy texts(form().Link, &TLinkMonitor::TextChanged);
-        form().CurrentCommand = QStringLiteral("BZ00"); // a one-off command waits its turn
+        QSignalSpy texts(drive::control<TLinkMonitor>(form(), "Link"), &TLinkMonitor::TextChanged);
+        drive::session(form()).SetPendingCommand(
+            QStringLiteral("BZ00")); // a one-off command waits its turn
 
         switch (trouble) {
         case Trouble::MissedReply:
@@ -240,7 +246,7 @@ private Q_SLOTS:
         case Trouble::PermissionRefused:
             f_.port->SetOpenFailure(QStringLiteral("COM99 (/dev/ttyFAKE0): Permission denied"),
                                     TOpenFailure::PermissionDenied);
-            form().sbOnLine->click();
+            drive::control<QToolButton>(form(), "sbOnLine")->click();
             QCOMPARE(f_.prompts.errors().size(), 1);
             QVERIFY2(f_.prompts.errors()[0].contains(QStringLiteral("dialout")),
                      qPrintable(f_.prompts.errors()[0]));
@@ -249,14 +255,15 @@ private Q_SLOTS:
             break;
         }
         // In words, for screen readers too, and never by colour alone.
-        QCOMPARE(form().stLinkStatus->accessibleName(), status());
-        QVERIFY(form().stLinkStatus->ShowsTrouble());
+        QCOMPARE(drive::control<TLinkStatusLine>(form(), "stLinkStatus")->accessibleName(),
+                 status());
+        QVERIFY(drive::control<TLinkStatusLine>(form(), "stLinkStatus")->ShowsTrouble());
         QVERIFY(stale());
         QVERIFY(views()->LiveMarkersStale());
         // The last reading stays, marked old.
-        QCOMPARE(form().stReadX->text(),
+        QCOMPARE(drive::control<QLabel>(form(), "stReadX")->text(),
                  local(trouble == Trouble::PermissionRefused ? "0.000" : "-1.000"));
-        QVERIFY(form().sbOnLine->isChecked());
+        QVERIFY(drive::control<QToolButton>(form(), "sbOnLine")->isChecked());
         QVERIFY(f_.prompts.messages().isEmpty());
 
         // Recovery needs nobody: the device returns, or the retry goes out.
@@ -272,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(!views()->LiveMarkersStale());
         QVERIFY2(status().startsWith(QStringLiteral("On line: COM99 (/dev/ttyFAKE0)")),
                  qPrintable(status()));
-        QVERIFY(!form().stLinkStatus->ShowsTrouble());
+        QVERIFY(!drive::control<TLinkStatusLine>(form(), "stLinkStatus")->ShowsTrouble());
         QTRY_VERIFY(f_.sent().size() > before + 1); // and on it goes
         QVERIFY(texts.count() >= 2);
     }
@@ -282,18 +289,18 @@ private Q_SLOTS:
         f_.port->SetOpenFailure(QStringLiteral("COM99 (/dev/ttyFAKE0): No such file or directory"),
                                 TOpenFailure::NoSuchDevice);
         f_.port->LoseLink(QStringLiteral("lost"));
-        QTRY_VERIFY(!form().tCommsDelay->isActive());
-        const QTimer& check = form().Link->DeviceCheckTimer();
+        QTRY_VERIFY(!drive::control<QTimer>(form(), "tCommsDelay")->isActive());
+        const QTimer& check = drive::control<TLinkMonitor>(form(), "Link")->DeviceCheckTimer();
         QVERIFY(check.isActive());
         QCOMPARE(check.interval(), 1000);
-        QVERIFY(!form().tCommsDelay->isActive());
+        QVERIFY(!drive::control<QTimer>(form(), "tCommsDelay")->isActive());
         const qsizetype sent = f_.sent().size();
         const int opens = f_.port->OpenCount();
         QTest::qWait(1300); // absent: one check, nothing opened, nothing sent
         QCOMPARE(f_.sent().size(), sent);
         QCOMPARE(f_.port->OpenCount(), opens);
         // Released: off line, and the search stops.
-        form().sbOnLine->click();
+        drive::control<QToolButton>(form(), "sbOnLine")->click();
         QVERIFY(!check.isActive());
         QVERIFY(status().startsWith(QStringLiteral("Off line")));
         QVERIFY(stale()); // no good reply since
@@ -301,10 +308,10 @@ private Q_SLOTS:
 
     void repliesPerSecond() {
         qint64 now = 1'000'000;
-        form().Link->SetClock([&now] { return now; });
+        drive::control<TLinkMonitor>(form(), "Link")->SetClock([&now] { return now; });
         // The test's clock paces the replies; each answers a poll of its own.
-        form().tCommsDelay->setInterval(1);
-        form().sbOnLine->click();
+        drive::control<QTimer>(form(), "tCommsDelay")->setInterval(1);
+        drive::control<QToolButton>(form(), "sbOnLine")->click();
         QVERIFY(status().contains(QStringLiteral("waiting for the first reply")));
         for (int i = 0; i < 8; ++i) {
             f_.reply(positionReply(" 000000", " 000000", " 000000"));
@@ -316,7 +323,7 @@ private Q_SLOTS:
 
     void fullTableIsToldAfterTheHandler() {
         for (int i = 0; i < 999; ++i)
-            form().RecordPoint(form().PointCounter, 1, 2, 3);
+            form().RecordPoint(1, 2, 3);
         goOnLine();
         const auto measured = positionReply(" 001000", " 002000", " 003000", '1');
         f_.reply(measured);
@@ -330,14 +337,15 @@ private Q_SLOTS:
             f_.reply(measured);
         QTest::qWait(20);
         QCOMPARE(f_.prompts.messages().size(), 1);
-        QCOMPARE(form().PointCounter, 999);
-        QVERIFY(form().tCommsDelay->isActive() || form().USB->Busy());
+        QCOMPARE(drive::project(form()).PointCounter(), 999);
+        QVERIFY(drive::control<QTimer>(form(), "tCommsDelay")->isActive() ||
+                drive::control<TPortManagerRS232>(form(), "USB")->Busy());
         // Room again (the last row deleted): the note goes at once, and the
         // next filling is told again.
-        form().sgData->Table().DeleteRow(999);
+        drive::control<TStringGrid>(form(), "sgData")->Table().DeleteRow(999);
         QVERIFY(!status().contains(QStringLiteral("The coordinate table is full")));
         f_.reply(measured);
-        QCOMPARE(form().sgData->Table().LastUsedRow(), 999);
+        QCOMPARE(drive::control<TStringGrid>(form(), "sgData")->Table().LastUsedRow(), 999);
         f_.reply(measured);
         QVERIFY(status().contains(QStringLiteral("The coordinate table is full")));
         QTRY_COMPARE(f_.prompts.messages().size(), 2);
@@ -345,12 +353,13 @@ private Q_SLOTS:
 
     void linkLogShowsExchangesAndSaves() {
         goOnLine();
-        form().edPassword->setText(QStringLiteral("Gimbal 73"));
-        QVERIFY(form().btnLinkLog->isEnabled());
-        QCOMPARE(form().btnLinkLog->parentWidget(), form().gbCalibration);
-        QCOMPARE(form().btnLinkLog->geometry().top(), 560);
-        form().btnLinkLog->click();
-        TLinkLogWindow* window = form().LinkLogWindow;
+        drive::control<QLineEdit>(form(), "edPassword")->setText(QStringLiteral("Gimbal 73"));
+        QVERIFY(drive::control<QPushButton>(form(), "btnLinkLog")->isEnabled());
+        QCOMPARE(drive::control<QPushButton>(form(), "btnLinkLog")->parentWidget(),
+                 drive::control<QGroupBox>(form(), "gbCalibration"));
+        QCOMPARE(drive::control<QPushButton>(form(), "btnLinkLog")->geometry().top(), 560);
+        drive::control<QPushButton>(form(), "btnLinkLog")->click();
+        TLinkLogWindow* window = drive::control<TLinkLogWindow>(form(), "LinkLogWindow");
         QVERIFY(window && window->isVisible());
         const QString text = window->Text()->toPlainText();
         QVERIFY2(text.contains(QStringLiteral("opened /dev/ttyFAKE0")), qPrintable(text));

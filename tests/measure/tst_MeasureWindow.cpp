@@ -9,6 +9,7 @@
 #include "microstage/views/TPlotViews.h"
 #include "testing/TRecordingSounds.h"
 #include "testing/TScriptedPrompts.h"
+#include "window/WindowDriver.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -48,7 +49,7 @@ private:
     // A measured point, as the reply handler hands it over.
     void Measure(float x, float y, float z) {
         form_->PlotMeasuredPoint(x, y, z);
-        form_->RecordPoint(form_->PointCounter, x, y, z);
+        form_->RecordPoint(x, y, z);
     }
     // A click on the recorded point of `series` with the plotted values (a, b).
     void Click(int series, double a, double b) {
@@ -86,25 +87,27 @@ private Q_SLOTS:
     }
 
     void startsWithHeadersAndEmptyPicks() {
-        QCOMPARE(form_->sgData->Table().Cell(1, 0), QStringLiteral("X value (mm)"));
-        QCOMPARE(form_->sgAngles->Table().Cell(6, 0), QStringLiteral("thetaYZ"));
-        QCOMPARE(form_->sgDistance->Table().RowCount(), 1000);
+        QCOMPARE(drive::control<TStringGrid>(form_, "sgData")->Table().Cell(1, 0),
+                 QStringLiteral("X value (mm)"));
+        QCOMPARE(drive::control<TStringGrid>(form_, "sgAngles")->Table().Cell(6, 0),
+                 QStringLiteral("thetaYZ"));
+        QCOMPARE(drive::control<TStringGrid>(form_, "sgDistance")->Table().RowCount(), 1000);
         QVERIFY(!form_->HasRecordedPoints());
-        QVERIFY(form_->sgData->isVisible());
-        QVERIFY(!form_->gbInferredDistances->isVisible());
+        QVERIFY(drive::control<TStringGrid>(form_, "sgData")->isVisible());
+        QVERIFY(!drive::control<QGroupBox>(form_, "gbInferredDistances")->isVisible());
     }
 
     void distanceInTwoViews() {
         Measure(1, 2, 3);
         Measure(4, 6, 3);
         QVERIFY(form_->HasRecordedPoints());
-        form_->sbDistance->click();
-        QVERIFY(form_->gbInferredDistances->isVisible());
-        QCOMPARE(form_->gbMeasuredData->height(), 250);
+        drive::control<QToolButton>(form_, "sbDistance")->click();
+        QVERIFY(drive::control<QGroupBox>(form_, "gbInferredDistances")->isVisible());
+        QCOMPARE(drive::control<QGroupBox>(form_, "gbMeasuredData")->height(), 250);
         Click(1, 1, 2);
-        QCOMPARE(form_->stGoToX->text(), QStringLiteral("1.000"));
+        QCOMPARE(drive::control<QLabel>(form_, "stGoToX")->text(), QStringLiteral("1.000"));
         Click(2, 4, 3);
-        QCOMPARE(Row(form_->sgDistance, 1),
+        QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgDistance"), 1),
                  (QStringList{"1", "2", "3.000", "4.000", "0.000", "5.000"}));
         QCOMPARE(views_->Count(9), 1);
         QCOMPARE(views_->Count(10), 1);
@@ -112,11 +115,13 @@ private Q_SLOTS:
         QVERIFY(prompts_.calls().isEmpty());
 
         // "Off Line Calibration Test" applies the live parameters to the table values.
-        form_->Calibration.AlphaX = 2;
-        form_->sbOffLineCalibrationTest->setChecked(true);
+        CalibrationParameters doubledX = drive::project(form_).Calibration();
+        doubledX.AlphaX = 2;
+        drive::project(form_).SetCalibration(doubledX);
+        drive::control<QToolButton>(form_, "sbOffLineCalibrationTest")->setChecked(true);
         Click(1, 1, 2);
         Click(1, 4, 6);
-        QCOMPARE(Row(form_->sgDistance, 2),
+        QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgDistance"), 2),
                  (QStringList{"1", "2", "6.000", "4.000", "0.000", "7.211"}));
     }
 
@@ -124,14 +129,15 @@ private Q_SLOTS:
         Measure(0, 1, 0);
         Measure(0, 0, 0);
         Measure(0, 0, 1);
-        form_->sbAngle->click();
-        QVERIFY(form_->gbinferredAngles->isVisible() && !form_->gbInferredDistances->isVisible());
+        drive::control<QToolButton>(form_, "sbAngle")->click();
+        QVERIFY(drive::control<QGroupBox>(form_, "gbinferredAngles")->isVisible() &&
+                !drive::control<QGroupBox>(form_, "gbInferredDistances")->isVisible());
         Click(3, 1, 0);
         Click(3, 0, 0);
         Click(3, 0, 1);
         QCOMPARE(views_->Count(11), 2);
         QCOMPARE(views_->Count(15), 2);
-        QCOMPARE(Row(form_->sgAngles, 1),
+        QCOMPARE(Row(drive::control<TStringGrid>(form_, "sgAngles"), 1),
                  (QStringList{"1", "2", "3", "90.000", "***.***", "***.***", "90.000"}));
     }
 
@@ -148,9 +154,9 @@ private Q_SLOTS:
         Measure(1, 1, 1);
         Measure(2, 2, 2);
         Measure(3, 3, 3);
-        form_->sbDelete->click();
+        drive::control<QToolButton>(form_, "sbDelete")->click();
         prompts_.pushYesNo(true);
-        TStringGrid* grid = form_->sgData;
+        TStringGrid* grid = drive::control<TStringGrid>(form_, "sgData");
         const QRect cell = grid->visualRect(grid->model()->index(1, 2));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(prompts_.questions(), QStringList{"Delete Coordinate 2, 2.000, 2.000, 2.000,  ?"});
@@ -163,13 +169,15 @@ private Q_SLOTS:
 
     void clearKeepsHeadersAndPendingPick() {
         Measure(1, 2, 3);
-        form_->sbDistance->click();
+        drive::control<QToolButton>(form_, "sbDistance")->click();
         Click(1, 1, 2);
-        form_->btnClear->click();
-        QCOMPARE(form_->PointCounter, 0);
+        drive::control<QPushButton>(form_, "btnClear")->click();
+        QCOMPARE(drive::project(form_).PointCounter(), 0);
         QCOMPARE(views_->Count(1), 0);
-        QCOMPARE(form_->sgData->Table().Cell(0, 0), QStringLiteral("Pt"));
-        QCOMPARE(form_->Measure->Picks().DistancePicks.First.Pt, QStringLiteral("1"));
+        QCOMPARE(drive::control<TStringGrid>(form_, "sgData")->Table().Cell(0, 0),
+                 QStringLiteral("Pt"));
+        QCOMPARE(drive::control<TMeasurement>(form_, "Measure")->Picks().DistancePicks.First.Pt,
+                 QStringLiteral("1"));
     }
 
     void cellsAreNeverElided() {
@@ -177,11 +185,14 @@ private Q_SLOTS:
         // at the cell's edge, never "-110.0…", in every table and header.
         Measure(-110, 0, 0);
         Measure(0, 0, 0);
-        form_->sbDistance->click();
+        drive::control<QToolButton>(form_, "sbDistance")->click();
         Click(1, 0, 0);
         Click(1, -110, 0);
-        QCOMPARE(form_->sgDistance->Table().Cell(2, 1), QStringLiteral("-110.000"));
-        for (TStringGrid* grid : {form_->sgData, form_->sgDistance, form_->sgAngles}) {
+        QCOMPARE(drive::control<TStringGrid>(form_, "sgDistance")->Table().Cell(2, 1),
+                 QStringLiteral("-110.000"));
+        for (TStringGrid* grid : {drive::control<TStringGrid>(form_, "sgData"),
+                                  drive::control<TStringGrid>(form_, "sgDistance"),
+                                  drive::control<TStringGrid>(form_, "sgAngles")}) {
             auto* recorder = new TElideRecorder(grid);
             grid->setItemDelegate(recorder);
             grid->Table().SetCell(1, 1, QStringLiteral("-110.000"));
@@ -192,8 +203,8 @@ private Q_SLOTS:
     }
 
     void angleTableScrollsSidewaysOnlyWhenNeeded() {
-        form_->sbAngle->click();
-        TStringGrid* grid = form_->sgAngles;
+        drive::control<QToolButton>(form_, "sbAngle")->click();
+        TStringGrid* grid = drive::control<TStringGrid>(form_, "sgAngles");
         QVERIFY(grid->isVisible());
         QVERIFY(!grid->horizontalScrollBar()->isVisible());
         grid->setColumnWidth(6, 200);

@@ -26,7 +26,7 @@ private:
     TPlotViews* views() { return f_.views(); }
     void record(float x, float y, float z) {
         form().PlotMeasuredPoint(x, y, z);
-        form().RecordPoint(form().PointCounter, x, y, z);
+        form().RecordPoint(x, y, z);
     }
 
 private Q_SLOTS:
@@ -43,7 +43,7 @@ private Q_SLOTS:
 };
 
 void TestResultsWindow::stripInFreeSpace() {
-    QWidget* strip = form().gbResults;
+    QWidget* strip = drive::control<QGroupBox>(form(), "gbResults");
     QVERIFY(strip->isVisibleTo(&form()));
     QVERIFY2(form().rect().contains(strip->geometry()), "inside the window");
     QCOMPARE(strip->y(), views()->Chart(1)->geometry().bottom() + 3);
@@ -53,18 +53,22 @@ void TestResultsWindow::stripInFreeSpace() {
         QVERIFY2(!other->geometry().intersects(strip->geometry()),
                  qPrintable(other->objectName() + " " + other->metaObject()->className()));
     }
-    for (QPushButton* button :
-         {form().btnPicture, form().btnReport, form().btnExportCsv, form().btnFitAll}) {
+    for (QPushButton* button : {drive::control<QPushButton>(form(), "btnPicture"),
+                                drive::control<QPushButton>(form(), "btnReport"),
+                                drive::control<QPushButton>(form(), "btnExportCsv"),
+                                drive::control<QPushButton>(form(), "btnFitAll")}) {
         QVERIFY(strip->rect().contains(button->geometry()));
         QVERIFY(button->width() >= button->fontMetrics().horizontalAdvance(button->text()));
     }
 }
 
 void TestResultsWindow::shortcutsAreUnique() {
-    QCOMPARE(form().actPicture->shortcut(), QKeySequence("Ctrl+Shift+S"));
-    QCOMPARE(form().actReport->shortcut(), QKeySequence("Ctrl+P"));
-    QCOMPARE(form().actExportCsv->shortcut(), QKeySequence("Ctrl+Shift+E"));
-    QCOMPARE(form().actFitAll->shortcut(), QKeySequence("Ctrl+0"));
+    QCOMPARE(drive::control<QAction>(form(), "actPicture")->shortcut(),
+             QKeySequence("Ctrl+Shift+S"));
+    QCOMPARE(drive::control<QAction>(form(), "actReport")->shortcut(), QKeySequence("Ctrl+P"));
+    QCOMPARE(drive::control<QAction>(form(), "actExportCsv")->shortcut(),
+             QKeySequence("Ctrl+Shift+E"));
+    QCOMPARE(drive::control<QAction>(form(), "actFitAll")->shortcut(), QKeySequence("Ctrl+0"));
     // Every shortcut of the window, however it was given, is given once.
     QHash<QString, int> uses;
     for (const QAction* action : form().findChildren<QAction*>()) {
@@ -88,27 +92,29 @@ void TestResultsWindow::contextMenus() {
         QWidget* chart = views()->Chart(view);
         QCOMPARE(chart->contextMenuPolicy(), Qt::ActionsContextMenu);
         const QList<QAction*> actions = chart->actions();
-        for (QAction* action :
-             {form().actPicture, form().actFitAll, form().actReport, form().actExportCsv})
+        for (QAction* action : {drive::control<QAction>(form(), "actPicture"),
+                                drive::control<QAction>(form(), "actFitAll"),
+                                drive::control<QAction>(form(), "actReport"),
+                                drive::control<QAction>(form(), "actExportCsv")})
             QVERIFY(actions.contains(action));
     }
 }
 
 void TestResultsWindow::pictureOfFrontView() {
-    form().sb3DView->click();
+    drive::control<QToolButton>(form(), "sb3DView")->click();
     QCOMPARE(views()->FrontChart(), 4);
     f_.prompts.pushFile(f_.folder + "/front");
     f_.prompts.pushFilter(1); // SVG
-    form().actPicture->trigger();
+    drive::control<QAction>(form(), "actPicture")->trigger();
     QVERIFY2(f_.prompts.errors().isEmpty(), qPrintable(f_.prompts.errors().join('\n')));
     QCOMPARE(f_.prompts.calls().first().title, QString("Save a picture of the 3D view"));
     QVERIFY(QFile(f_.folder + "/front.svg").size() > 1000);
 
-    form().sbXZView->click();
+    drive::control<QToolButton>(form(), "sbXZView")->click();
     f_.prompts.clear();
     f_.prompts.pushFile(f_.folder + "/xz.PNG");
     f_.prompts.pushItem(1); // twice the size shown
-    form().btnPicture->click();
+    drive::control<QPushButton>(form(), "btnPicture")->click();
     QCOMPARE(
         f_.prompts.calls().last().items.value(1),
         QString("%1 x %2 pixels").arg(views()->ChartWidth() * 2).arg(views()->ChartHeight() * 2));
@@ -116,12 +122,12 @@ void TestResultsWindow::pictureOfFrontView() {
 }
 
 void TestResultsWindow::reportAndSpreadsheet() {
-    form().edProjectName->setText("Bracket");
+    drive::control<QLineEdit>(form(), "edProjectName")->setText("Bracket");
     record(1, 2, 3);
     record(149.4f, 10, -119.6f);
 
     f_.prompts.pushFile(f_.folder + "/Data/day.pdf");
-    form().btnReport->click();
+    drive::control<QPushButton>(form(), "btnReport")->click();
     QVERIFY2(f_.prompts.errors().isEmpty(), qPrintable(f_.prompts.errors().join('\n')));
     QCOMPARE(f_.prompts.calls().first().folder, f_.folder + "/Data/Bracket.pdf");
     QString error;
@@ -135,7 +141,7 @@ void TestResultsWindow::reportAndSpreadsheet() {
     f_.prompts.pushFile(f_.folder + "/Data/day");
     f_.prompts.pushFilter(0);
     f_.prompts.pushItem(0);
-    form().btnExportCsv->click();
+    drive::control<QPushButton>(form(), "btnExportCsv")->click();
     QFile csv(f_.folder + "/Data/day.csv");
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(csv.readAll(), QByteArray("Project,Bracket\r\n"
@@ -164,21 +170,21 @@ void TestResultsWindow::fitAllMakesFarPointPickable() {
             chart, Qt::LeftButton, {},
             QPoint(int(chart->xAxis->coordToPixel(149.4)), int(chart->yAxis->coordToPixel(10))));
     };
-    form().sgData->SetRow(1);
+    drive::control<TStringGrid>(form(), "sgData")->SetRow(1);
     clickFarPoint();
-    QCOMPARE(form().sgData->Row(), 1);
+    QCOMPARE(drive::control<TStringGrid>(form(), "sgData")->Row(), 1);
 
-    form().actFitAll->trigger();
+    drive::control<QAction>(form(), "actFitAll")->trigger();
     QVERIFY(chart->xAxis->range().contains(149.4));
     clickFarPoint();
-    QCOMPARE(form().sgData->Row(), 2);
+    QCOMPARE(drive::control<TStringGrid>(form(), "sgData")->Row(), 2);
 }
 
 // A two-page report of the window: the views as vector drawings (no bitmap in
 // the file), so that it stays small and sharp at any zoom, with the point
 // numbers beside the points and the header filled from the window.
 void TestResultsWindow::reportIsDrawnInVectors() {
-    form().edProjectName->setText("Plate");
+    drive::control<QLineEdit>(form(), "edProjectName")->setText("Plate");
     for (int i = 1; i <= 40; ++i)
         record(float(i * 3 - 60), float((i * 37) % 100 - 50), float((i * 53) % 120 - 60));
     form().PlotLiveMarker(5, 5, 5);

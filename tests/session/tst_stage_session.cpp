@@ -29,26 +29,31 @@ TStageMode modeOf(const QString& flags) {
     return mode;
 }
 
-// What happened over a reply sequence, in words: "R x y z" for a reading,
-// "point", "chimes", "beep", one per line in order.
+// What one reply meant, in words: "R x y z" for a reading, "point",
+// "chimes", "beep", then the command the register sends next.
+QStringList describe(const TStageSession& session, const TReplyOutcome& outcome) {
+    QStringList events;
+    if (outcome.reading)
+        events << QStringLiteral("R %1 %2 %3")
+                      .arg(outcome.reading->X, 0, 'f', 3)
+                      .arg(outcome.reading->Y, 0, 'f', 3)
+                      .arg(outcome.reading->Z, 0, 'f', 3);
+    if (outcome.chimes)
+        events << QStringLiteral("chimes");
+    if (outcome.measuredPoint)
+        events << QStringLiteral("point");
+    if (outcome.beep)
+        events << QStringLiteral("beep");
+    events << QStringLiteral("sends ") + session.PendingCommand();
+    return events;
+}
+
+// What happened over a reply sequence, one line per event in order.
 QStringList play(TStageSession& session, const QStringList& replies,
                  const CalibrationParameters& calibration) {
     QStringList events;
-    for (const QString& reply : replies) {
-        const TReplyOutcome outcome = session.Reply(reply, calibration);
-        if (outcome.reading)
-            events << QStringLiteral("R %1 %2 %3")
-                          .arg(outcome.reading->X, 0, 'f', 3)
-                          .arg(outcome.reading->Y, 0, 'f', 3)
-                          .arg(outcome.reading->Z, 0, 'f', 3);
-        if (outcome.chimes)
-            events << QStringLiteral("chimes");
-        if (outcome.measuredPoint)
-            events << QStringLiteral("point");
-        if (outcome.beep)
-            events << QStringLiteral("beep");
-        events << QStringLiteral("sends ") + session.PendingCommand();
-    }
+    for (const QString& reply : replies)
+        events << describe(session, session.Reply(reply, calibration));
     return events;
 }
 
@@ -117,6 +122,69 @@ private Q_SLOTS:
         session.SetMode(modeOf(mode));
         session.SetPendingCommand(pending);
         QCOMPARE(play(session, replies, {}), events);
+    }
+
+    // The reply to the command that was sent: only an answer to it is read;
+    // anything else records, sends and shows nothing new.
+    void answers_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QStringList>("events");
+
+        const QString point = positionReply(" 001000", " 002000", " 003000", '1');
+        QTest::newRow("a measured point answering the poll")
+            << "M"
+            << "BR00" << point << QStringList{"R -1.000 -2.000 -3.000", "point", "sends BR00"};
+        QTest::newRow("a measured-point line to a zero is no point")
+            << "M"
+            << "BZ00" << point << QStringList{"not understood", "sends BZ00"};
+        QTest::newRow("noise to the poll shows nothing")
+            << "M"
+            << "BR00" << QStringLiteral("BR\x01\x7f 0000")
+            << QStringList{"not understood", "sends BR00"};
+        QTest::newRow("a bare position letter is no position")
+            << "M"
+            << "BR00"
+            << "BR" << QStringList{"not understood", "sends BR00"};
+        QTest::newRow("counts that are no whole numbers")
+            << "M"
+            << "BR00"
+            << "BR+9e99  000000 0000001" << QStringList{"not understood", "sends BR00"};
+        QTest::newRow("the zero's acknowledgement beeps while measuring")
+            << "M"
+            << "BZ00"
+            << "BZ" << QStringList{"beep", "sends BR00"};
+        QTest::newRow("another command's acknowledgement keeps the register")
+            << "M"
+            << "BZ00"
+            << "BU" << QStringList{"not understood", "sends BZ00"};
+        QTest::newRow("a position to an axis command is no answer")
+            << "X"
+            << "BJ00" << point << QStringList{"not understood", "sends BJ00"};
+        QTest::newRow("empty") << "M"
+                               << "BR00"
+                               << "" << QStringList{"not understood", "sends BR00"};
+    }
+    void answers() {
+        QFETCH(QString, mode);
+        QFETCH(QString, sent);
+        QFETCH(QString, reply);
+        QFETCH(QStringList, events);
+        TStageSession session;
+        session.SetMode(modeOf(mode));
+        session.SetPendingCommand(sent);
+        QSignalSpy understood(&session, &TStageSession::ReplyUnderstood);
+        QSignalSpy notUnderstood(&session, &TStageSession::ReplyNotUnderstood);
+        const TReplyOutcome outcome = session.Reply(sent, reply, {});
+        QStringList seen = describe(session, outcome);
+        if (!outcome.understood)
+            seen.prepend(QStringLiteral("not understood"));
+        QCOMPARE(seen, events);
+        QCOMPARE(understood.size(), outcome.understood ? 1 : 0);
+        QCOMPARE(notUnderstood.size(), outcome.understood ? 0 : 1);
+        if (!outcome.understood)
+            QCOMPARE(notUnderstood.first(), (QVariantList{sent, reply}));
     }
 
     void calibrationFollowsTheReadingKind() {

@@ -26,6 +26,7 @@
 #include "testing/TRecordingSounds.h"
 #include "testing/TScriptedPrompts.h"
 #include "tools/stagesim/TStageSimProcess.h"
+#include "window/WindowDriver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -130,13 +131,13 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
     platform::TScriptedPrompts prompts;
     platform::TRecordingSounds sounds;
     auto form = std::make_unique<TTavlinForm>(prompts, sounds);
-    QCOMPARE(form->SetupPortNumber, sim.portNumber());
-    form->tCommsDelay->setInterval(pollMs);
-    form->sbUseRawValues->click(); // the simulator logs raw readings
+    QCOMPARE(WindowDriver::setupPortNumber(form), sim.portNumber());
+    drive::control<QTimer>(form, "tCommsDelay")->setInterval(pollMs);
+    drive::control<QToolButton>(form, "sbUseRawValues")->click(); // the simulator logs raw readings
 
     QStringList recorded; // every point recorded, across the clears
     auto harvest = [&] {
-        const TTextTable& table = form->sgData->Table();
+        const TTextTable& table = drive::control<TStringGrid>(form, "sgData")->Table();
         for (int row = 1; row <= table.LastUsedRow(); ++row)
             recorded << table.Cell(1, row) + u',' + table.Cell(2, row) + u',' + table.Cell(3, row);
     };
@@ -155,21 +156,24 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
 
     // After the window's own handler: a full table is tallied and cleared
     // as the operator would, with the "Clear" button.
-    connect(form->USB, &TPortManagerRS232::OnSuccess, this, [&] {
-        ++replies;
-        sinceReply.restart();
-        if (form->sgData->Table().LastUsedRow() == form->sgData->Table().RowCount() - 1) {
-            harvest();
-            // The points are tallied: nothing to save when "Clear" asks.
-            prompts.pushAnswer(platform::Answer::No);
-            form->btnClear->click();
-            ++clears;
-        }
-        if ((replies + failures) % 500 == 0)
-            sample();
-    });
+    connect(drive::control<TPortManagerRS232>(form, "USB"), &TPortManagerRS232::OnSuccess, this,
+            [&] {
+                ++replies;
+                sinceReply.restart();
+                if (drive::control<TStringGrid>(form, "sgData")->Table().LastUsedRow() ==
+                    drive::control<TStringGrid>(form, "sgData")->Table().RowCount() - 1) {
+                    harvest();
+                    // The points are tallied: nothing to save when "Clear" asks.
+                    prompts.pushAnswer(platform::Answer::No);
+                    drive::control<QPushButton>(form, "btnClear")->click();
+                    ++clears;
+                }
+                if ((replies + failures) % 500 == 0)
+                    sample();
+            });
     // A lost reply is retried by the window itself: nobody touches "On Line".
-    connect(form->USB, &TPortManagerRS232::OnFail, this, [&] { ++failures; });
+    connect(drive::control<TPortManagerRS232>(form, "USB"), &TPortManagerRS232::OnFail, this,
+            [&] { ++failures; });
 
     // The handlers above use this function's locals: the window goes first.
     const auto closeWindow = qScopeGuard([&] { form.reset(); });
@@ -177,8 +181,8 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
     QElapsedTimer wall;
     wall.start();
     sample();
-    form->sbOnLine->click();
-    QVERIFY(form->sbOnLine->isChecked());
+    drive::control<QToolButton>(form, "sbOnLine")->click();
+    QVERIFY(drive::control<QToolButton>(form, "sbOnLine")->isChecked());
     bool stopped = false;
     while (replies + failures < exchangesWanted) {
         QTest::qWait(20);
@@ -189,7 +193,7 @@ void TestSoak::everyWholeMeasuredPointIsRecordedOnce() {
             break;
         }
     }
-    form->sbOnLine->click();
+    drive::control<QToolButton>(form, "sbOnLine")->click();
     QTest::qWait(1200); // the last exchange ends, answered or timed out
     harvest();
     const qint64 wallMs = wall.elapsed();

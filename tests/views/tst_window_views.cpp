@@ -39,7 +39,7 @@ private:
         return top;
     }
     void goOnLine() {
-        form().sbOnLine->click();
+        drive::control<QToolButton>(form(), "sbOnLine")->click();
         QCOMPARE(f_.sent().value(0), QStringLiteral("BR00"));
     }
     // The reply to the exchange in flight, then the next poll sent.
@@ -74,14 +74,14 @@ void TestWindowViews::preparedAtStart() {
 }
 
 void TestWindowViews::viewButtonsChooseTheFrontChart() {
-    form().sbYZView->click();
+    drive::control<QToolButton>(form(), "sbYZView")->click();
     QCOMPARE(front(), views()->Chart(3));
-    QVERIFY(!form().sbXYView->isChecked());
-    form().sb3DView->click();
+    QVERIFY(!drive::control<QToolButton>(form(), "sbXYView")->isChecked());
+    drive::control<QToolButton>(form(), "sb3DView")->click();
     QCOMPARE(front(), views()->Chart(4));
     // Releasing the down button: the front chart stays, and no marker moves.
-    form().sb3DView->click();
-    QVERIFY(!form().sb3DView->isChecked());
+    drive::control<QToolButton>(form(), "sb3DView")->click();
+    QVERIFY(!drive::control<QToolButton>(form(), "sb3DView")->isChecked());
     QCOMPARE(front(), views()->Chart(4));
     goOnLine();
     answer(PositionReply(" 001000", " 002000", " 003000"));
@@ -99,7 +99,7 @@ void TestWindowViews::repliesMoveMarkerAndPlotPoints() {
     QCOMPARE(views()->Count(1), 0);
     QCOMPARE(views()->Count(8), 0);
 
-    form().sb3DView->click();
+    drive::control<QToolButton>(form(), "sb3DView")->click();
     answer(PositionReply(" 001000", "-002000", " 003500", '1'));
     // The X-Y marker keeps its last point; the 3D marker moves.
     QCOMPARE(views()->XValue(5, 0), -10.0);
@@ -122,12 +122,12 @@ void TestWindowViews::widthChangeLaysOutAgain() {
     // the 3D button down each resize still puts the X-Y view in front.
     form().show();
     QVERIFY(QTest::qWaitForWindowExposed(f_.form.get()));
-    form().sb3DView->click();
+    drive::control<QToolButton>(form(), "sb3DView")->click();
     QCOMPARE(front(), views()->Chart(4));
     form().Image1DblClick();
     QCOMPARE(form().width(), 1212);
     QCOMPARE(front(), views()->Chart(1));
-    QVERIFY(form().sb3DView->isChecked());
+    QVERIFY(drive::control<QToolButton>(form(), "sb3DView")->isChecked());
     QCOMPARE(views()->ChartWidth(), form().width() * 49 / 100);
     form().Image1DblClick();
     QCOMPARE(form().width(), 968);
@@ -138,7 +138,7 @@ void TestWindowViews::widthChangeLaysOutAgain() {
 void TestWindowViews::clearEmptiesEverySeries() {
     for (int series = 1; series <= TPlotViews::SeriesCount; ++series)
         views()->AddPoint(series, 1, 2, 3);
-    form().btnClear->click();
+    drive::control<QPushButton>(form(), "btnClear")->click();
     for (int series = 1; series <= TPlotViews::SeriesCount; ++series)
         QCOMPARE(views()->Count(series), 0);
 }
@@ -164,9 +164,9 @@ void TestWindowViews::renderWindow() {
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(form().grab().save(folder + QStringLiteral("/window.png")));
     // The report of the same window, for the pictures of the documentation.
-    form().edProjectName->setText(QStringLiteral("Bracket A"));
+    drive::control<QLineEdit>(form(), "edProjectName")->setText(QStringLiteral("Bracket A"));
     f_.prompts.pushFile(folder + QStringLiteral("/report.pdf"));
-    form().btnReport->click();
+    drive::control<QPushButton>(form(), "btnReport")->click();
     QVERIFY2(f_.prompts.errors().isEmpty(), qPrintable(f_.prompts.errors().join(u'\n')));
 }
 

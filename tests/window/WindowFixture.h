@@ -11,6 +11,7 @@
 #include "testing/TFakeSerialPort.h"
 #include "testing/TRecordingSounds.h"
 #include "testing/TScriptedPrompts.h"
+#include "window/WindowDriver.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -47,7 +48,7 @@ struct WindowFixture {
         form = std::make_unique<TTavlinForm>(prompts, sounds);
         auto fake = std::make_unique<TFakeSerialPort>();
         port = fake.get();
-        form->USB->SetSerialPort(std::move(fake));
+        drive::control<TPortManagerRS232>(form, "USB")->SetSerialPort(std::move(fake));
     }
 
     // A control of the window by its object name (the window names each after
@@ -104,8 +105,10 @@ struct WindowFixture {
     // waits its delay, the answer waits for it: a line that comes with no
     // exchange in flight is no reply.
     void reply(const QByteArray& text) {
-        (void)QTest::qWaitFor(
-            [this] { return form->USB->Busy() || !form->tCommsDelay->isActive(); });
+        (void)QTest::qWaitFor([this] {
+            return drive::control<TPortManagerRS232>(form, "USB")->Busy() ||
+                   !drive::control<QTimer>(form, "tCommsDelay")->isActive();
+        });
         port->Deliver(text + '\r');
     }
 

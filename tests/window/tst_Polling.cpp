@@ -65,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(f_.click("btnZero"));
         QCOMPARE(f_.sounds.played(), QStringList{"hello.wav"});
         QVERIFY(f_.click("sbOnLine"));
-        QVERIFY(form().USB->PortOpen());
+        QVERIFY(drive::control<TPortManagerRS232>(form(), "USB")->PortOpen());
         QCOMPARE(f_.sent(), QStringList{"BR00"});
         QCOMPARE(f_.session().PendingCommand(), QStringLiteral("BZ00"));
         f_.reply(positionReply(" 000000", " 000000", " 000000"));
@@ -156,9 +156,9 @@ private Q_SLOTS:
     void stragglerAfterReleasingOnLine() {
         goOnLine();
         QVERIFY(f_.click("sbOnLine")); // released while the delay runs
-        QVERIFY(!form().USB->PortOpen());
+        QVERIFY(!drive::control<TPortManagerRS232>(form(), "USB")->PortOpen());
         nextCycleSends("BR00"); // the timer still fires once and reopens the port
-        QVERIFY(form().USB->PortOpen());
+        QVERIFY(drive::control<TPortManagerRS232>(form(), "USB")->PortOpen());
         f_.reply(positionReply(" 001000", " 000000", " 000000"));
         QCOMPARE(readouts().value(0), local("-1.000"));
         QVERIFY(!f_.find<QTimer>("tCommsDelay")->isActive());
@@ -194,7 +194,7 @@ private Q_SLOTS:
         f_.port->SetOpenFailure(std::nullopt);
         QVERIFY(f_.click("sbOnLine"));
         f_.reply("BR");
-        form().USB->SetPortOpen(false);
+        drive::control<TPortManagerRS232>(form(), "USB")->SetPortOpen(false);
         f_.port->SetOpenFailure(QStringLiteral("gone"));
         QTRY_COMPARE(f_.sounds.played(), QStringList{"Chimes.wav"});
         QVERIFY(!f_.find<QTimer>("tCommsDelay")->isActive());

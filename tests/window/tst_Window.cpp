@@ -14,12 +14,20 @@ private:
     WindowFixture f_;
 
     std::array<QLineEdit*, 6> edits() const {
-        return {f_.form->editalphax, f_.form->editalphay, f_.form->editalphaz,
-                f_.form->editthetax, f_.form->editthetay, f_.form->editthetaz};
+        return {drive::control<QLineEdit>(f_.form, "editalphax"),
+                drive::control<QLineEdit>(f_.form, "editalphay"),
+                drive::control<QLineEdit>(f_.form, "editalphaz"),
+                drive::control<QLineEdit>(f_.form, "editthetax"),
+                drive::control<QLineEdit>(f_.form, "editthetay"),
+                drive::control<QLineEdit>(f_.form, "editthetaz")};
     }
     std::array<QPushButton*, 6> saveButtons() const {
-        return {f_.form->btnSaveAlphaX, f_.form->btnSaveAlphaY, f_.form->btnSaveAlphaZ,
-                f_.form->btnSaveThetaX, f_.form->btnSaveThetaY, f_.form->btnSaveThetaZ};
+        return {drive::control<QPushButton>(f_.form, "btnSaveAlphaX"),
+                drive::control<QPushButton>(f_.form, "btnSaveAlphaY"),
+                drive::control<QPushButton>(f_.form, "btnSaveAlphaZ"),
+                drive::control<QPushButton>(f_.form, "btnSaveThetaX"),
+                drive::control<QPushButton>(f_.form, "btnSaveThetaY"),
+                drive::control<QPushButton>(f_.form, "btnSaveThetaZ")};
     }
     void typeParameters(const QStringList& texts) {
         for (int i = 0; i < 6; ++i)
@@ -28,8 +36,8 @@ private:
     // The maintenance column answers clicks only while unlocked.
     void startUnlocked() {
         f_.start();
-        f_.form->edPassword->setText(QStringLiteral("Gimbal 73"));
-        QVERIFY(f_.form->gbCalibration->isEnabled());
+        drive::control<QLineEdit>(f_.form, "edPassword")->setText(QStringLiteral("Gimbal 73"));
+        QVERIFY(drive::control<QGroupBox>(f_.form, "gbCalibration")->isEnabled());
     }
     static QColor background(const QWidget* widget) {
         return widget->palette().color(QPalette::Window);
@@ -45,20 +53,23 @@ private Q_SLOTS:
         QCOMPARE(form.windowTitle(), QStringLiteral("TavlinSoft Revision 1.00"));
         // The layout's 968 x 695, and the link's status strip below it.
         QCOMPARE(form.size(), QSize(968, 695 + TLinkStatusLine::Height));
-        QCOMPARE(form.StartDirectory, QDir::currentPath());
+        QCOMPARE(WindowDriver::startDirectory(form), QDir::currentPath());
         QVERIFY(QDir(f_.folder + "/Data").exists());
-        QCOMPARE(form.DataFolder, f_.folder + "/Data");
-        QCOMPARE(form.DialogFilter, QStringLiteral("Tavlin Project Files (*.prj)|*.PRJ"));
+        QCOMPARE(WindowDriver::dataFolder(form), f_.folder + "/Data");
+        QCOMPARE(WindowDriver::dialogFilter(form),
+                 QStringLiteral("Tavlin Project Files (*.prj)|*.PRJ"));
         QVERIFY(f_.prompts.calls().isEmpty());
 
-        QCOMPARE(form.SetupPortNumber, 99);
-        QCOMPARE(form.USB->PortNumber(), quint16(99));
-        QCOMPARE(form.USB->TransmitEndSequence(), QStringLiteral("\r"));
-        QCOMPARE(form.USB->ReceiveEndSequence(), QStringLiteral("\r"));
-        QCOMPARE(form.USB->BaudRate(), quint16(19200));
-        QVERIFY(!form.USB->PortOpen());
-        QVERIFY(form.USB->y() >= form.height()); // never seen
-        QCOMPARE(form.CurrentCommand, QStringLiteral("BR00"));
+        QCOMPARE(WindowDriver::setupPortNumber(form), 99);
+        QCOMPARE(drive::control<TPortManagerRS232>(form, "USB")->PortNumber(), quint16(99));
+        QCOMPARE(drive::control<TPortManagerRS232>(form, "USB")->TransmitEndSequence(),
+                 QStringLiteral("\r"));
+        QCOMPARE(drive::control<TPortManagerRS232>(form, "USB")->ReceiveEndSequence(),
+                 QStringLiteral("\r"));
+        QCOMPARE(drive::control<TPortManagerRS232>(form, "USB")->BaudRate(), quint16(19200));
+        QVERIFY(!drive::control<TPortManagerRS232>(form, "USB")->PortOpen());
+        QVERIFY(drive::control<TPortManagerRS232>(form, "USB")->y() >= form.height()); // never seen
+        QCOMPARE(drive::session(form).PendingCommand(), QStringLiteral("BR00"));
 
         QStringList shown;
         for (QLineEdit* edit : edits())
@@ -67,36 +78,48 @@ private Q_SLOTS:
         for (QPushButton* button : saveButtons())
             QVERIFY(!button->isEnabled());
 
-        QVERIFY(form.sbMeasure->isChecked() && form.sbFine->isChecked());
-        QVERIFY(form.sbXYView->isChecked() && form.sbCalibrated->isChecked());
-        QVERIFY(!form.sbOnLine->isChecked() && !form.sbCoarse->isChecked());
-        QVERIFY(!form.sbLockX->isChecked() && !form.sbLockY->isChecked() &&
-                !form.sbLockZ->isChecked());
-        QVERIFY(form.btnGoToPosition->isHidden() && !form.btnGoToPosition->isEnabled());
-        QVERIFY(form.gbSetPosition->isHidden());
-        QCOMPARE(form.stReadX->text(), QStringLiteral("0.000"));
-        QCOMPARE(form.sbOnLine->palette().color(QPalette::ButtonText), QColor(0xFF, 0, 0));
-        QVERIFY(!form.gbCalibration->isEnabled());
-        QVERIFY(form.gbCalibration->x() >= form.width()); // the maintenance column
-        QCOMPARE(background(form.gbCalibration), QColor(0xC0, 0xC0, 0xC0));
-        QVERIFY(!form.tCommsDelay->isActive() && !form.tShutdown->isActive());
+        QVERIFY(drive::control<QToolButton>(form, "sbMeasure")->isChecked() &&
+                drive::control<QToolButton>(form, "sbFine")->isChecked());
+        QVERIFY(drive::control<QToolButton>(form, "sbXYView")->isChecked() &&
+                drive::control<QToolButton>(form, "sbCalibrated")->isChecked());
+        QVERIFY(!drive::control<QToolButton>(form, "sbOnLine")->isChecked() &&
+                !drive::control<QToolButton>(form, "sbCoarse")->isChecked());
+        QVERIFY(!drive::control<QToolButton>(form, "sbLockX")->isChecked() &&
+                !drive::control<QToolButton>(form, "sbLockY")->isChecked() &&
+                !drive::control<QToolButton>(form, "sbLockZ")->isChecked());
+        QVERIFY(drive::control<QPushButton>(form, "btnGoToPosition")->isHidden() &&
+                !drive::control<QPushButton>(form, "btnGoToPosition")->isEnabled());
+        QVERIFY(drive::control<QGroupBox>(form, "gbSetPosition")->isHidden());
+        QCOMPARE(drive::control<QLabel>(form, "stReadX")->text(), QStringLiteral("0.000"));
+        QCOMPARE(
+            drive::control<QToolButton>(form, "sbOnLine")->palette().color(QPalette::ButtonText),
+            QColor(0xFF, 0, 0));
+        QVERIFY(!drive::control<QGroupBox>(form, "gbCalibration")->isEnabled());
+        QVERIFY(drive::control<QGroupBox>(form, "gbCalibration")->x() >=
+                form.width()); // the maintenance column
+        QCOMPARE(background(drive::control<QGroupBox>(form, "gbCalibration")),
+                 QColor(0xC0, 0xC0, 0xC0));
+        QVERIFY(!drive::control<QTimer>(form, "tCommsDelay")->isActive() &&
+                !drive::control<QTimer>(form, "tShutdown")->isActive());
     }
 
     void startupFromSetupFile() {
         WindowFixture::writeSetup("[USB Comms]\r\nPort Number=0x0A\r\n[Scale Factors]\r\n"
                                   "Alpha X=1.0004\r\n[Offset Angles]\r\nTheta Z=-2.5\r\n");
         startUnlocked();
-        QCOMPARE(f_.form->SetupPortNumber, 10);
-        QCOMPARE(f_.form->USB->PortNumber(), quint16(10));
-        QCOMPARE(f_.form->editalphax->text(), QStringLiteral("1.0004"));
-        QCOMPARE(f_.form->editthetaz->text(), QStringLiteral("-2.500"));
-        QCOMPARE(f_.form->Calibration.AlphaX, 1.0004f);
+        QCOMPARE(WindowDriver::setupPortNumber(f_.form), 10);
+        QCOMPARE(drive::control<TPortManagerRS232>(f_.form, "USB")->PortNumber(), quint16(10));
+        QCOMPARE(drive::control<QLineEdit>(f_.form, "editalphax")->text(),
+                 QStringLiteral("1.0004"));
+        QCOMPARE(drive::control<QLineEdit>(f_.form, "editthetaz")->text(),
+                 QStringLiteral("-2.500"));
+        QCOMPARE(drive::project(f_.form).Calibration().AlphaX, 1.0004f);
         for (QPushButton* button : saveButtons())
             QVERIFY(!button->isEnabled());
 
         // Apply without editing keeps the stored value live.
-        f_.form->btnApplyCalibrationParameters->click();
-        QCOMPARE(f_.form->Calibration.AlphaX, 1.0004f);
+        drive::control<QPushButton>(f_.form, "btnApplyCalibrationParameters")->click();
+        QCOMPARE(drive::project(f_.form).Calibration().AlphaX, 1.0004f);
     }
 
     void dataFolderAlreadyThere() {
@@ -104,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(QDir(f_.folder).mkdir("Data"));
         f_.start(false);
         QVERIFY(f_.prompts.calls().isEmpty());
-        QCOMPARE(f_.form->DataFolder, f_.folder + "/Data");
+        QCOMPARE(WindowDriver::dataFolder(f_.form), f_.folder + "/Data");
     }
 
     void dataFolderCannotBeCreated() {
@@ -117,10 +140,10 @@ private Q_SLOTS:
         QCOMPARE(f_.prompts.errors(),
                  QStringList{"Cannot create " + QDir::toNativeSeparators(f_.folder + "/Data")});
         // The rest of the start-up is left out; the window still works.
-        QCOMPARE(f_.form->USB->PortNumber(), quint16(5));
-        QVERIFY(f_.form->DataFolder.isEmpty());
-        QVERIFY(f_.form->DialogFilter.isEmpty());
-        QCOMPARE(f_.form->editalphax->text(), QStringLiteral("1.000"));
+        QCOMPARE(drive::control<TPortManagerRS232>(f_.form, "USB")->PortNumber(), quint16(5));
+        QVERIFY(WindowDriver::dataFolder(f_.form).isEmpty());
+        QVERIFY(WindowDriver::dialogFilter(f_.form).isEmpty());
+        QCOMPARE(drive::control<QLineEdit>(f_.form, "editalphax")->text(), QStringLiteral("1.000"));
     }
 
     void closeFlow_data() {
@@ -157,16 +180,16 @@ private Q_SLOTS:
         f_.start();
         f_.form->show();
         if (withPoint)
-            f_.form->RecordPoint(f_.form->PointCounter, 1, 2, 3);
-        f_.form->edProjectName->setText(projectName);
+            f_.form->RecordPoint(1, 2, 3);
+        drive::control<QLineEdit>(f_.form, "edProjectName")->setText(projectName);
         for (bool answer : answers)
             f_.prompts.pushYesNo(answer);
 
         QCOMPARE(f_.form->close(), closed);
         QCOMPARE(f_.prompts.questions(), questions);
         QCOMPARE(f_.prompts.messages().contains("Data has been saved to disk"), confirmed);
-        QCOMPARE(f_.form->ShuttingDown, closed);
-        QCOMPARE(f_.form->tShutdown->isActive(), closed);
+        QCOMPARE(WindowDriver::shuttingDown(f_.form), closed);
+        QCOMPARE(drive::control<QTimer>(f_.form, "tShutdown")->isActive(), closed);
 
         if (!closed && withPoint) {
             // Closing again asks about saving again.
@@ -195,52 +218,53 @@ private Q_SLOTS:
         QFETCH(bool, unlocked);
         f_.start();
         TTavlinForm& form = *f_.form;
-        form.edPassword->setText(typed);
-        QCOMPARE(form.gbCalibration->isEnabled(), unlocked);
-        QCOMPARE(background(form.gbCalibration),
+        drive::control<QLineEdit>(form, "edPassword")->setText(typed);
+        QCOMPARE(drive::control<QGroupBox>(form, "gbCalibration")->isEnabled(), unlocked);
+        QCOMPARE(background(drive::control<QGroupBox>(form, "gbCalibration")),
                  unlocked ? QColor(0xFF, 0xFB, 0xF0) : QColor(0xC0, 0xC0, 0xC0));
-        QCOMPARE(form.sbLockX->isEnabled(), unlocked);
+        QCOMPARE(drive::control<QToolButton>(form, "sbLockX")->isEnabled(), unlocked);
         // Any other text locks again.
-        form.edPassword->setText(typed + "x");
-        QVERIFY(!form.gbCalibration->isEnabled());
-        QCOMPARE(form.edPassword->echoMode(), QLineEdit::Password);
+        drive::control<QLineEdit>(form, "edPassword")->setText(typed + "x");
+        QVERIFY(!drive::control<QGroupBox>(form, "gbCalibration")->isEnabled());
+        QCOMPARE(drive::control<QLineEdit>(form, "edPassword")->echoMode(), QLineEdit::Password);
     }
 
     void passwordFromSetupFile() {
         WindowFixture::writeSetup("[Maintenance]\r\nPassword Hash=" +
                                   MaintenancePasswordRecordFor(u"Kestrel 12") + "\r\n");
         f_.start();
-        f_.form->edPassword->setText("Gimbal 73");
-        QVERIFY(!f_.form->gbCalibration->isEnabled());
-        f_.form->edPassword->setText("Kestrel 12");
-        QVERIFY(f_.form->gbCalibration->isEnabled());
+        drive::control<QLineEdit>(f_.form, "edPassword")->setText("Gimbal 73");
+        QVERIFY(!drive::control<QGroupBox>(f_.form, "gbCalibration")->isEnabled());
+        drive::control<QLineEdit>(f_.form, "edPassword")->setText("Kestrel 12");
+        QVERIFY(drive::control<QGroupBox>(f_.form, "gbCalibration")->isEnabled());
     }
 
     void logoDoubleClickTwice() {
         startUnlocked();
         f_.form->show();
-        f_.form->sbUseRawValues->click();
-        QVERIFY(!f_.form->sbCalibrated->isChecked());
+        drive::control<QToolButton>(f_.form, "sbUseRawValues")->click();
+        QVERIFY(!drive::control<QToolButton>(f_.form, "sbCalibrated")->isChecked());
 
-        QTest::mouseDClick(f_.form->Image1, Qt::LeftButton);
+        QTest::mouseDClick(drive::control<QLabel>(f_.form, "Image1"), Qt::LeftButton);
         // Client widths: the maintenance column (to 1209) and the normal layout.
         QCOMPARE(f_.form->width(), 1212);
-        QVERIFY(f_.form->gbCalibration->geometry().right() < f_.form->width());
-        QVERIFY(!f_.form->sbCalibrated->isChecked());
+        QVERIFY(drive::control<QGroupBox>(f_.form, "gbCalibration")->geometry().right() <
+                f_.form->width());
+        QVERIFY(!drive::control<QToolButton>(f_.form, "sbCalibrated")->isChecked());
 
-        QTest::mouseDClick(f_.form->Image1, Qt::LeftButton);
+        QTest::mouseDClick(drive::control<QLabel>(f_.form, "Image1"), Qt::LeftButton);
         QCOMPARE(f_.form->width(), 968);
-        QVERIFY(f_.form->sbCalibrated->isChecked());
-        QVERIFY(!f_.form->sbUseRawValues->isChecked());
+        QVERIFY(drive::control<QToolButton>(f_.form, "sbCalibrated")->isChecked());
+        QVERIFY(!drive::control<QToolButton>(f_.form, "sbUseRawValues")->isChecked());
     }
 
     void editingEnablesOnlyItsSaveButton() {
         startUnlocked();
-        f_.form->editthetay->setText("0.5");
+        drive::control<QLineEdit>(f_.form, "editthetay")->setText("0.5");
         for (std::size_t i = 0; i < 6; ++i)
             QCOMPARE(saveButtons()[i]->isEnabled(), i == 4);
         // Typing alone changes nothing live.
-        QCOMPARE(f_.form->Calibration.ThetaY, 0.0f);
+        QCOMPARE(drive::project(f_.form).Calibration().ThetaY, 0.0f);
     }
 
     void applyWithBadData_data() {
@@ -256,10 +280,10 @@ private Q_SLOTS:
         QStringList texts{"1.5", "1.5", "1.5", "0.5", "0.5", "0.5"};
         texts[field] = text;
         typeParameters(texts);
-        f_.form->btnApplyCalibrationParameters->click();
+        drive::control<QPushButton>(f_.form, "btnApplyCalibrationParameters")->click();
         QCOMPARE(f_.prompts.messages(), QStringList{"bad data"});
         // Factors 1 and square axes; the fields keep what was typed.
-        QCOMPARE(f_.form->Calibration, CalibrationParameters{});
+        QCOMPARE(drive::project(f_.form).Calibration(), CalibrationParameters{});
         QCOMPARE(edits()[std::size_t(field)]->text(), text);
         QVERIFY(!QFile::exists(platform::setupFilePath()));
     }
@@ -267,9 +291,9 @@ private Q_SLOTS:
     void applyGoodData() {
         startUnlocked();
         typeParameters({"1.002", "0.998", "1", "0.1", "-0.05", "0.2"});
-        f_.form->btnApplyCalibrationParameters->click();
+        drive::control<QPushButton>(f_.form, "btnApplyCalibrationParameters")->click();
         QVERIFY(f_.prompts.calls().isEmpty());
-        QCOMPARE(f_.form->Calibration,
+        QCOMPARE(drive::project(f_.form).Calibration(),
                  (CalibrationParameters{1.002f, 0.998f, 1, 0.1f, -0.05f, 0.2f}));
         QVERIFY(!QFile::exists(platform::setupFilePath()));
     }
@@ -311,7 +335,8 @@ private Q_SLOTS:
         QCOMPARE(written, 1);
         QCOMPARE(file.ReadInteger("USB Comms", "Port Number", 0), 4);
         // All six typed values are live; only the clicked button is done.
-        QCOMPARE(f_.form->Calibration, (CalibrationParameters{1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f}));
+        QCOMPARE(drive::project(f_.form).Calibration(),
+                 (CalibrationParameters{1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f}));
         for (std::size_t i = 0; i < 6; ++i)
             QCOMPARE(saveButtons()[i]->isEnabled(), int(i) != index);
     }
@@ -319,12 +344,13 @@ private Q_SLOTS:
     void saveWithBadData() {
         startUnlocked();
         typeParameters({"1.1", "1,2", "1.3", "1.4", "1.5", "1.6"});
-        f_.form->btnSaveAlphaX->click();
+        drive::control<QPushButton>(f_.form, "btnSaveAlphaX")->click();
         QCOMPARE(f_.prompts.messages(), QStringList{"bad data"});
         QVERIFY(!QFile::exists(platform::setupFilePath()));
-        QVERIFY(f_.form->btnSaveAlphaX->isEnabled());
+        QVERIFY(drive::control<QPushButton>(f_.form, "btnSaveAlphaX")->isEnabled());
         // Nothing is reset: the fields that parsed are live, the bad one kept.
-        QCOMPARE(f_.form->Calibration, (CalibrationParameters{1.1f, 1, 1.3f, 1.4f, 1.5f, 1.6f}));
+        QCOMPARE(drive::project(f_.form).Calibration(),
+                 (CalibrationParameters{1.1f, 1, 1.3f, 1.4f, 1.5f, 1.6f}));
     }
 
     // A setup file that is there but cannot be read is told once at start,
@@ -360,12 +386,12 @@ private Q_SLOTS:
         startUnlocked();
         QVERIFY(QDir().mkpath(platform::setupFilePath())); // a folder where the file goes
         typeParameters({"1.1", "1.2", "1.3", "1.4", "1.5", "1.6"});
-        f_.form->btnSaveThetaZ->click();
+        drive::control<QPushButton>(f_.form, "btnSaveThetaZ")->click();
         QDir().rmdir(platform::setupFilePath());
         QCOMPARE(f_.prompts.errors().size(), 1);
         QVERIFY(f_.prompts.errors()[0].startsWith("Unable to write to "));
-        QVERIFY(f_.form->btnSaveThetaZ->isEnabled());
-        QCOMPARE(f_.form->Calibration.ThetaZ, 1.6f);
+        QVERIFY(drive::control<QPushButton>(f_.form, "btnSaveThetaZ")->isEnabled());
+        QCOMPARE(drive::project(f_.form).Calibration().ThetaZ, 1.6f);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "testing/TRecordingSounds.h"
 #include "testing/TScriptedPrompts.h"
 #include "tools/stagesim/TStageSimProcess.h"
+#include "window/WindowDriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,19 +31,20 @@ private Q_SLOTS:
         platform::TScriptedPrompts prompts;
         platform::TRecordingSounds sounds;
         TTavlinForm form(prompts, sounds);
-        form.tCommsDelay->setInterval(10);
+        drive::control<QTimer>(form, "tCommsDelay")->setInterval(10);
         form.show();
-        form.sbOnLine->click();
+        drive::control<QToolButton>(form, "sbOnLine")->click();
         QVERIFY2(prompts.errors().isEmpty(), qPrintable(prompts.errors().join('\n')));
 
         // The readouts show the stage position as the program decodes it.
-        QTRY_VERIFY_WITH_TIMEOUT(form.stReadX->text() != QStringLiteral("0.000"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            drive::control<QLabel>(form, "stReadX")->text() != QStringLiteral("0.000"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(sim.logLines().size() >= 3, 5000);
 
         sim.sendConsoleLine(QStringLiteral("m"));
-        QTRY_COMPARE_WITH_TIMEOUT(form.PointCounter, 1, 5000);
-        form.sbOnLine->click();
-        QVERIFY(!form.USB->PortOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(drive::project(form).PointCounter(), 1, 5000);
+        drive::control<QToolButton>(form, "sbOnLine")->click();
+        QVERIFY(!drive::control<TPortManagerRS232>(form, "USB")->PortOpen());
     }
 };
 

@@ -1,0 +1,86 @@
+#pragma once
+// The tests' way into the main window. Controls are found by their object
+// name (the window names each after its member) or accessible name; the record
+// of the work and the stage session are reached through their own interfaces;
+// the few facts no control shows (the folders, the setup's port, shutting
+// down) through WindowDriver. When the window changes, this file changes, not
+// every test that drives it.
+
+#include "microstage/TTavlinForm.h"
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <QtGlobal>
+#include <memory>
+
+namespace drive {
+
+inline TTavlinForm& window(TTavlinForm& form) {
+    return form;
+}
+inline TTavlinForm& window(TTavlinForm* form) {
+    return *form;
+}
+inline TTavlinForm& window(const std::unique_ptr<TTavlinForm>& form) {
+    return *form;
+}
+inline const TTavlinForm& window(const TTavlinForm& form) {
+    return form;
+}
+inline const TTavlinForm& window(const TTavlinForm* form) {
+    return *form;
+}
+
+// An object of the window by its object name, or a widget by its accessible
+// name when no object has that name; nullptr when there is none (a window or
+// dialog not open yet, or closed and gone). An empty name finds any of type T.
+template <class T = QWidget, class W> T* find(const W& form, const QString& name) {
+    const QObject& root = window(form);
+    if (T* object = root.findChild<T*>(name))
+        return object;
+    for (T* object : root.findChildren<T*>())
+        if (const auto* widget = qobject_cast<const QWidget*>(object);
+            widget && widget->accessibleName() == name)
+            return object;
+    return nullptr;
+}
+
+// A control the window always has: a missing one is a fault of the test or of
+// the window's naming, and stops the run with its name.
+template <class T = QWidget, class W> T* control(const W& form, const QString& name) {
+    T* object = find<T>(form, name);
+    if (!object)
+        qFatal("The window has no %s named \"%s\"", T::staticMetaObject.className(),
+               qPrintable(name));
+    return object;
+}
+
+// The record of the work and the stage session of the window.
+template <class W> decltype(auto) project(W&& form) {
+    return window(form).Project();
+}
+template <class W> decltype(auto) session(W&& form) {
+    return window(form).Session();
+}
+
+} // namespace drive
+
+// The window's state that shows in no control.
+struct WindowDriver {
+    template <class W> static const QString& startDirectory(const W& form) {
+        return drive::window(form).StartDirectory;
+    }
+    template <class W> static const QString& dataFolder(const W& form) {
+        return drive::window(form).DataFolder;
+    }
+    template <class W> static const QString& dialogFilter(const W& form) {
+        return drive::window(form).DialogFilter;
+    }
+    template <class W> static int setupPortNumber(const W& form) {
+        return drive::window(form).SetupPortNumber;
+    }
+    template <class W> static bool shuttingDown(const W& form) {
+        return drive::window(form).ShuttingDown;
+    }
+};
