@@ -9,9 +9,9 @@ using Eigen::Vector3d;
 
 namespace {
 
-constexpr std::array<TConstructionKind, 5> Kinds = {
-    TConstructionKind::Intersection, TConstructionKind::Midpoint, TConstructionKind::Line,
-    TConstructionKind::Circle, TConstructionKind::Projection};
+constexpr std::array<TConstructionKind, 6> Kinds = {
+    TConstructionKind::Intersection, TConstructionKind::Midpoint,   TConstructionKind::Line,
+    TConstructionKind::Circle,       TConstructionKind::Projection, TConstructionKind::Slot};
 
 // Directions closer to parallel than this (the sine of their angle) define
 // no crossing: 1e-9 rad moves it by a micrometre a kilometre away.
@@ -43,6 +43,8 @@ QString ConstructionName(TConstructionKind kind) {
         return QStringLiteral("Circle");
     case TConstructionKind::Projection:
         return QStringLiteral("Projection");
+    case TConstructionKind::Slot:
+        return QStringLiteral("Slot");
     }
     return {};
 }
@@ -128,7 +130,11 @@ TFitOutcome ProjectOntoPlane(const TFitted& feature, const TFitted& plane) {
         projected.length = feature.length * direction.norm();
         break;
     }
+    case TFeatureType::Slot:
+        return {std::nullopt, QStringLiteral("A slot lies in a view's plane and is not projected: "
+                                             "project its centre (a midpoint of its end arcs).")};
     case TFeatureType::Circle:
+    case TFeatureType::Arc:
         // The circle's shadow is an ellipse; the projected feature keeps its
         // size and takes the plane's orientation, which is what a hole's
         // position on a datum face means.
@@ -139,6 +145,42 @@ TFitOutcome ProjectOntoPlane(const TFitted& feature, const TFitted& plane) {
         return {std::nullopt, QStringLiteral("A plane cannot be projected onto a plane.")};
     }
     return {projected, {}};
+}
+
+TFitOutcome SlotFrom(const TFitted& firstEnd, const TFitted& secondEnd, const TFitted* firstSide,
+                     const TFitted* secondSide) {
+    TFitted slot;
+    slot.type = TFeatureType::Slot;
+    // The plan view the first end lies in, or the one that sees it most squarely.
+    slot.plane = firstEnd.plane;
+    if (slot.plane == TCirclePlane::Points) {
+        Eigen::Index along = 2;
+        firstEnd.direction.cwiseAbs().maxCoeff(&along);
+        slot.plane = along == 2   ? TCirclePlane::XY
+                     : along == 1 ? TCirclePlane::XZ
+                                  : TCirclePlane::YZ;
+    }
+    const Vector3d normal = PlaneAxes(slot).normal;
+    Vector3d axis = secondEnd.point - firstEnd.point;
+    axis -= normal * axis.dot(normal);
+    if (axis.norm() < FitTolerance)
+        return {std::nullopt, QStringLiteral("The end arcs share their centre: they make no slot. "
+                                             "Pick the arcs at the two ends.")};
+    slot.point = (firstEnd.point + secondEnd.point) / 2;
+    slot.direction = axis.normalized();
+    Eigen::Index largest = 0;
+    slot.direction.cwiseAbs().maxCoeff(&largest);
+    if (slot.direction(largest) < 0)
+        slot.direction = -slot.direction;
+    slot.diameter = (firstEnd.diameter + secondEnd.diameter) / 2;
+    if (firstSide && secondSide) {
+        // The width between the sides' middles, square to the axis.
+        const Vector3d across = normal.cross(slot.direction);
+        slot.diameter = std::abs((secondSide->point - firstSide->point).dot(across));
+    }
+    slot.length = axis.norm() + slot.diameter;
+    slot.count = firstSide ? 4 : 2;
+    return {slot, {}};
 }
 
 double AngleLinePlane(const TFitted& line, const TFitted& plane) {
@@ -189,6 +231,19 @@ TFitOutcome Construct(const TConstruction& construction, const TFeatureList& fea
         return ThroughCentres(construction.kind == TConstructionKind::Line ? TFeatureType::Line
                                                                            : TFeatureType::Circle,
                               centres);
+    }
+    case TConstructionKind::Slot: {
+        const auto round = [](const TFitted* f) {
+            return Is(*f, TFeatureType::Circle) || Is(*f, TFeatureType::Arc);
+        };
+        const bool ends =
+            (sources.size() == 2 || sources.size() == 4) && round(sources[0]) && round(sources[1]);
+        if (ends && sources.size() == 2)
+            return SlotFrom(*sources[0], *sources[1], nullptr, nullptr);
+        if (ends && Is(*sources[2], TFeatureType::Line) && Is(*sources[3], TFeatureType::Line))
+            return SlotFrom(*sources[0], *sources[1], sources[2], sources[3]);
+        return {std::nullopt, wrong.arg(QStringLiteral("two end arcs, then optionally two sides"),
+                                        construction.sources.join(u' '))};
     }
     case TConstructionKind::Projection:
         if (sources.size() == 2 && Is(*sources[1], TFeatureType::Plane))

@@ -14,14 +14,14 @@
 #include <QStringList>
 #include <optional>
 
-enum class TConstructionKind { Intersection, Midpoint, Line, Circle, Projection };
+enum class TConstructionKind { Intersection, Midpoint, Line, Circle, Projection, Slot };
 
 struct TConstruction {
     TConstructionKind kind = TConstructionKind::Intersection;
     QStringList sources; // feature references, in order
 };
 
-// "Intersection", "Midpoint", "Line", "Circle", "Projection".
+// "Intersection", "Midpoint", "Line", "Circle", "Projection", "Slot".
 QString ConstructionName(TConstructionKind kind);
 // "Intersection L1 L2": the kind's name, then the sources.
 QString ConstructionText(const TConstruction& construction);
@@ -42,6 +42,13 @@ TFitOutcome ThroughCentres(TFeatureType type, const std::vector<Eigen::Vector3d>
 // A point, line or circle carried onto a plane along its normal (a line's
 // direction and a circle's plane follow); a problem for a line square to it.
 TFitOutcome ProjectOntoPlane(const TFitted& feature, const TFitted& plane);
+// A slot from its two end arcs (or circles): centred between them, along the
+// line joining their centres, in the plan view the first lies in (or sees it
+// most squarely). Its width is the arcs' mean diameter, or with two sides
+// given, the distance between the sides square to the axis; its length from
+// end to end is the distance between the arcs' centres plus the width.
+TFitOutcome SlotFrom(const TFitted& firstEnd, const TFitted& secondEnd, const TFitted* firstSide,
+                     const TFitted* secondSide);
 // The angle in degrees between a line and a plane: 0 when the line lies in
 // it, 90 when it stands square to it.
 double AngleLinePlane(const TFitted& line, const TFitted& plane);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 #include <unsupported/Eigen/NonLinearOptimization>
+#include <unsupported/Eigen/NumericalDiff>
 
 namespace {
 
@@ -371,6 +372,147 @@ TFitOutcome FitCircle(const MatrixXd& points, TCirclePlane plane, TFitReference 
     return {fitted, {}};
 }
 
+// The angle of `offset` in a plane, degrees from 0 to 360.
+double AngleIn(const TPlaneAxes& axes, const Vector3d& offset) {
+    const double degrees =
+        std::atan2(offset.dot(axes.v), offset.dot(axes.u)) * 180 / std::numbers::pi;
+    const double turned = degrees < 0 ? degrees + 360 : degrees;
+    // Just below 0 turns to 360 itself, which is 0.
+    return turned < 360 ? turned : 0;
+}
+
+// A circle on part of its outline: the circle's fit, then the stretch its
+// points cover, which is all of the circle but the widest gap between them.
+TFitOutcome FitArc(const MatrixXd& points, TCirclePlane plane, TFitReference reference) {
+    TFitOutcome outcome = FitCircle(points, plane, reference);
+    if (!outcome.fitted)
+        return outcome;
+    TFitted& arc = *outcome.fitted;
+    arc.type = TFeatureType::Arc;
+    const TPlaneAxes axes = PlaneAxes(arc);
+    std::vector<double> angles;
+    for (Eigen::Index i = 0; i < points.rows(); ++i)
+        angles.push_back(AngleIn(axes, points.row(i).transpose() - arc.point));
+    std::sort(angles.begin(), angles.end());
+    // The gap from the last angle round to the first, then between neighbours.
+    double widest = angles.front() + 360 - angles.back();
+    arc.startAngle = angles.front();
+    arc.endAngle = angles.back();
+    for (size_t i = 1; i < angles.size(); ++i) {
+        if (angles[i] - angles[i - 1] > widest) {
+            widest = angles[i] - angles[i - 1];
+            arc.startAngle = angles[i];
+            arc.endAngle = angles[i - 1];
+        }
+    }
+    return outcome;
+}
+
+// The distance of a point at (along, across) from the outline of a slot
+// centred on the origin whose end circles of radius `radius` sit at
+// +-`half` along: from the segment between them, less the radius.
+double SlotDistance(double along, double across, double half, double radius) {
+    return std::hypot(std::max(std::abs(along) - half, 0.0), across) - radius;
+}
+
+// Residuals of points in a plane (two columns) from a slot with parameters
+// centre x, centre y, angle of the long axis, half the distance between the
+// end circles' centres, radius.
+struct SlotResiduals {
+    using Scalar = double;
+    using InputType = VectorXd;
+    using ValueType = VectorXd;
+    using JacobianType = MatrixXd;
+    enum { InputsAtCompileTime = Eigen::Dynamic, ValuesAtCompileTime = Eigen::Dynamic };
+
+    const MatrixXd* points = nullptr;
+
+    int inputs() const { return 5; }
+    int values() const { return int(points->rows()); }
+
+    int operator()(const VectorXd& x, VectorXd& f) const {
+        const Eigen::Vector2d axis(std::cos(x(2)), std::sin(x(2)));
+        const Eigen::Vector2d side(-axis.y(), axis.x());
+        f.resize(points->rows());
+        for (Eigen::Index i = 0; i < points->rows(); ++i) {
+            const Eigen::Vector2d offset = points->row(i).transpose() - x.head<2>();
+            f(i) = SlotDistance(offset.dot(axis), offset.dot(side), std::abs(x(3)), std::abs(x(4)));
+        }
+        return 0;
+    }
+};
+
+// The plan view whose plane lies closest to the points' own plane.
+TCirclePlane NearestViewPlane(const MatrixXd& points) {
+    const Vector3d normal = Principal(points).axes.col(0);
+    Eigen::Index along = 2;
+    normal.cwiseAbs().maxCoeff(&along);
+    return along == 2 ? TCirclePlane::XY : along == 1 ? TCirclePlane::XZ : TCirclePlane::YZ;
+}
+
+// A slot in a plan view's plane: its long axis and extent from the points'
+// principal axes as the start, then the geometric fit of the outline.
+TFitOutcome FitSlot(const MatrixXd& points, TCirclePlane plane) {
+    if (plane == TCirclePlane::Points)
+        plane = NearestViewPlane(points);
+    const ViewAxes view = AxesOf(plane);
+    MatrixXd inPlane(points.rows(), 2);
+    inPlane.col(0) = points.col(view.across);
+    inPlane.col(1) = points.col(view.up);
+    const int minimum = MinimumPoints(TFeatureType::Slot);
+    if (!EnoughDistinct(inPlane, minimum))
+        return {std::nullopt, QStringLiteral("The points coincide in the %1 view: a slot needs %2 "
+                                             "different points there, on both sides and both "
+                                             "ends. Pick other points.")
+                                  .arg(CirclePlaneName(plane))
+                                  .arg(minimum)};
+    const PrincipalAxes principal = Principal(inPlane);
+    if (principal.spread(0) < FitTolerance)
+        return {std::nullopt,
+                QStringLiteral("The points lie on one line in the %1 view: they define no slot. "
+                               "Pick points on both sides and both ends.")
+                    .arg(CirclePlaneName(plane))};
+    // About the centroid, so that a slot far from the origin keeps its precision.
+    const Eigen::Vector2d origin = principal.centroid;
+    const MatrixXd centred = inPlane.rowwise() - origin.transpose();
+    const Eigen::Vector2d axis = principal.axes.col(1);
+    const Eigen::Vector2d side(-axis.y(), axis.x());
+    const VectorXd along = centred * axis;
+    const VectorXd across = centred * side;
+    const double radius = (across.maxCoeff() - across.minCoeff()) / 2;
+    VectorXd x(5);
+    x.head<2>() = axis * (along.maxCoeff() + along.minCoeff()) / 2 +
+                  side * (across.maxCoeff() + across.minCoeff()) / 2;
+    x(2) = std::atan2(axis.y(), axis.x());
+    x(3) = std::max(0.0, (along.maxCoeff() - along.minCoeff()) / 2 - radius);
+    x(4) = radius;
+    SlotResiduals residuals{&centred};
+    Eigen::NumericalDiff<SlotResiduals> differentiated(residuals);
+    Eigen::LevenbergMarquardt<Eigen::NumericalDiff<SlotResiduals>> solver(differentiated);
+    solver.parameters.maxfev = 2000;
+    const auto status = solver.minimize(x);
+    if (status == Eigen::LevenbergMarquardtSpace::ImproperInputParameters || !x.allFinite())
+        return {std::nullopt, NoConvergence(TFeatureType::Slot)};
+    VectorXd deviations;
+    residuals(x, deviations);
+    TFitted fitted;
+    fitted.type = TFeatureType::Slot;
+    fitted.plane = plane;
+    SetFormError(fitted, deviations);
+    fitted.form = PeakToValley(deviations);
+    const Eigen::Vector2d centre = x.head<2>() + origin;
+    fitted.point(view.across) = centre.x();
+    fitted.point(view.up) = centre.y();
+    fitted.point(view.along) = points.col(view.along).mean();
+    Vector3d direction = Vector3d::Zero();
+    direction(view.across) = std::cos(x(2));
+    direction(view.up) = std::sin(x(2));
+    fitted.direction = Canonical(direction);
+    fitted.diameter = 2 * std::abs(x(4));
+    fitted.length = 2 * (std::abs(x(3)) + std::abs(x(4)));
+    return {fitted, {}};
+}
+
 } // namespace
 
 int MinimumPoints(TFeatureType type) {
@@ -384,8 +526,41 @@ int MinimumPoints(TFeatureType type) {
         return 4;
     case TFeatureType::Point:
         return 1;
+    case TFeatureType::Arc:
+        return 3;
+    case TFeatureType::Slot:
+        // Five unknowns, and a point to spare so that a wrong outline shows.
+        return 6;
     }
     return 4;
+}
+
+bool IsPlanar(TFeatureType type) {
+    return type == TFeatureType::Circle || type == TFeatureType::Arc || type == TFeatureType::Slot;
+}
+
+TPlaneAxes PlaneAxes(const TFitted& fitted) {
+    if (fitted.plane != TCirclePlane::Points || fitted.type == TFeatureType::Slot) {
+        const ViewAxes view = AxesOf(fitted.plane);
+        return {Vector3d::Unit(view.across), Vector3d::Unit(view.up), Vector3d::Unit(view.along)};
+    }
+    const Vector3d normal = fitted.direction.normalized();
+    Eigen::Index along = 2;
+    normal.cwiseAbs().maxCoeff(&along);
+    const ViewAxes view = AxesOf(along == 2   ? TCirclePlane::XY
+                                 : along == 1 ? TCirclePlane::XZ
+                                              : TCirclePlane::YZ);
+    const Vector3d across = Vector3d::Unit(view.across);
+    const Vector3d u = (across - across.dot(normal) * normal).normalized();
+    Vector3d v = normal.cross(u);
+    if (v(view.up) < 0)
+        v = -v;
+    return {u, v, normal};
+}
+
+double ArcSpan(const TFitted& arc) {
+    const double span = std::fmod(arc.endAngle - arc.startAngle + 360, 360);
+    return span > 0 ? span : 360;
 }
 
 QString FeatureTypeName(TFeatureType type) {
@@ -400,6 +575,10 @@ QString FeatureTypeName(TFeatureType type) {
         return QStringLiteral("Sphere");
     case TFeatureType::Point:
         return QStringLiteral("Point");
+    case TFeatureType::Arc:
+        return QStringLiteral("Arc");
+    case TFeatureType::Slot:
+        return QStringLiteral("Slot");
     }
     return {};
 }
@@ -451,12 +630,13 @@ bool ReferenceApplies(TFeatureType type, TFitReference reference) {
     case TFitReference::LeastSquares:
         return true;
     case TFitReference::MinimumZone:
-        return type != TFeatureType::Sphere && type != TFeatureType::Point;
+        return type != TFeatureType::Sphere && type != TFeatureType::Point &&
+               type != TFeatureType::Slot;
     case TFitReference::Inscribed:
     case TFitReference::Circumscribed:
         break;
     }
-    return type == TFeatureType::Circle;
+    return type == TFeatureType::Circle || type == TFeatureType::Arc;
 }
 
 TFitOutcome FitFeature(TFeatureType type, TCirclePlane plane,
@@ -493,6 +673,10 @@ TFitOutcome FitFeature(TFeatureType type, TCirclePlane plane,
         return FitSphere(matrix);
     case TFeatureType::Point:
         return FitPoint(matrix);
+    case TFeatureType::Arc:
+        return FitArc(matrix, plane, reference);
+    case TFeatureType::Slot:
+        return FitSlot(matrix, plane);
     }
     return {};
 }
@@ -501,6 +685,8 @@ std::vector<double> FeatureDeviations(const TFitted& fitted,
                                       const std::vector<Eigen::Vector3d>& points) {
     std::vector<double> deviations;
     deviations.reserve(points.size());
+    const TPlaneAxes axes = PlaneAxes(fitted);
+    const Vector3d side = axes.normal.cross(fitted.direction);
     for (const Vector3d& p : points) {
         const Vector3d offset = p - fitted.point;
         switch (fitted.type) {
@@ -510,6 +696,12 @@ std::vector<double> FeatureDeviations(const TFitted& fitted,
         case TFeatureType::Plane:
             deviations.push_back(offset.dot(fitted.direction));
             break;
+        case TFeatureType::Slot:
+            deviations.push_back(SlotDistance(offset.dot(fitted.direction), offset.dot(side),
+                                              (fitted.length - fitted.diameter) / 2,
+                                              fitted.diameter / 2));
+            break;
+        case TFeatureType::Arc:
         case TFeatureType::Circle: {
             const Vector3d inPlane = offset - fitted.direction * offset.dot(fitted.direction);
             deviations.push_back(inPlane.norm() - fitted.diameter / 2);

@@ -10,11 +10,14 @@
 #include <vector>
 
 // A point is a feature too: the mean of repeated points, or what a
-// construction gives (an intersection, a midpoint).
-enum class TFeatureType { Line, Circle, Plane, Sphere, Point };
+// construction gives (an intersection, a midpoint). An arc is a circle fitted
+// to part of its outline, with the angles its points cover; a slot is the
+// outline of two half circles joined by two straight sides.
+enum class TFeatureType { Line, Circle, Plane, Sphere, Point, Arc, Slot };
 
-// Where a circle is fitted: in the plane of its points (in space), or in the
-// plane of one of the plan views, its points seen as that view shows them.
+// Where a circle or an arc is fitted: in the plane of its points (in space),
+// or in the plane of one of the plan views, its points seen as that view shows
+// them. A slot always lies in a plan view's plane.
 enum class TCirclePlane { Points, XY, XZ, YZ };
 
 // The reference feature the form error is measured from, and that the
@@ -26,16 +29,21 @@ enum class TFitReference { LeastSquares, MinimumZone, Inscribed, Circumscribed }
 
 struct TFitted {
     TFeatureType type = TFeatureType::Line;
-    TCirclePlane plane = TCirclePlane::Points; // circles only
-    // Circle, sphere: the centre. Line: the middle of the stretch its points
-    // cover. Plane: the centroid of its points (which lies on it). Point: itself.
+    TCirclePlane plane = TCirclePlane::Points; // circles, arcs and slots
+    // Circle, arc, sphere, slot: the centre. Line: the middle of the stretch
+    // its points cover. Plane: the centroid of its points (which lies on it).
+    // Point: itself.
     Eigen::Vector3d point = Eigen::Vector3d::Zero();
-    // Line: its direction; plane: its normal; circle: the normal of its plane.
-    // A unit vector whose largest component is positive; zero for a sphere
-    // and a point.
+    // Line: its direction; plane: its normal; circle, arc: the normal of its
+    // plane; slot: its long axis. A unit vector whose largest component is
+    // positive; zero for a sphere and a point.
     Eigen::Vector3d direction = Eigen::Vector3d::Zero();
-    double diameter = 0; // circle, sphere
-    double length = 0;   // line: the stretch its points cover
+    double diameter = 0; // circle, arc, sphere; a slot's width
+    double length = 0;   // line: the stretch its points cover; slot: end to end
+    // Arc: where it starts and ends, in degrees from 0 to 360, counter-
+    // clockwise from start to end about its centre as PlaneAxes() turn.
+    double startAngle = 0;
+    double endAngle = 0;
     // Form error: the points' deviations from the feature (distance from a
     // line, from a plane, from a sphere's surface, radial in a circle's plane).
     double rms = 0;
@@ -58,7 +66,21 @@ struct TFitOutcome {
 inline constexpr double FitTolerance = 0.0005;
 
 int MinimumPoints(TFeatureType type);
-QString FeatureTypeName(TFeatureType type);  // "Line", "Circle", "Plane", "Sphere", "Point"
+// Circles, arcs and slots: features that lie in a plane and have a centre.
+bool IsPlanar(TFeatureType type);
+
+// Two unit axes in the plane of a circle, arc or slot and its normal; angles
+// in that plane run from `u` towards `v`. In a plan view's plane they are the
+// view's axes across and up; in a plane in space they are those of the plan
+// view that sees it most squarely, carried into the plane.
+struct TPlaneAxes {
+    Eigen::Vector3d u, v, normal;
+};
+TPlaneAxes PlaneAxes(const TFitted& fitted);
+// The angle an arc spans in degrees, (0, 360].
+double ArcSpan(const TFitted& arc);
+// "Line", "Circle", "Plane", "Sphere", "Point", "Arc", "Slot".
+QString FeatureTypeName(TFeatureType type);
 QString CirclePlaneName(TCirclePlane plane); // "3D", "X-Y", "X-Z", "Y-Z"
 // "LS", "MZ", "MI", "MC": the short names the tables and files use.
 QString FitReferenceName(TFitReference reference);

@@ -48,6 +48,35 @@ QVector<Eigen::Vector3d> FeatureOutline(const TFeature& feature) {
             const double angle = 2 * std::numbers::pi * (i % CircleCorners) / CircleCorners;
             outline.append(fit.point + radius * (std::cos(angle) * u + std::sin(angle) * v));
         }
+    } else if (fit.type == TFeatureType::Arc) {
+        // As many corners as the circle's polygon has on the same stretch.
+        const TPlaneAxes axes = PlaneAxes(fit);
+        const double span = ArcSpan(fit) * std::numbers::pi / 180;
+        const double start = fit.startAngle * std::numbers::pi / 180;
+        const int corners =
+            std::max(2, int(std::ceil(CircleCorners * span / (2 * std::numbers::pi))));
+        for (int i = 0; i <= corners; ++i) {
+            const double angle = start + span * i / corners;
+            outline.append(fit.point + fit.diameter / 2 *
+                                           (std::cos(angle) * axes.u + std::sin(angle) * axes.v));
+        }
+    } else if (fit.type == TFeatureType::Slot) {
+        // Half a circle round each end, the sides joining them; closed.
+        const TPlaneAxes axes = PlaneAxes(fit);
+        const Eigen::Vector3d side = axes.normal.cross(fit.direction);
+        const double radius = fit.diameter / 2;
+        const double half = std::max(0.0, fit.length / 2 - radius);
+        const int corners = CircleCorners / 2;
+        for (const double end : {1.0, -1.0}) {
+            const Eigen::Vector3d centre = fit.point + end * half * fit.direction;
+            for (int i = 0; i <= corners; ++i) {
+                const double angle = std::numbers::pi * i / corners - std::numbers::pi / 2;
+                outline.append(centre +
+                               end * radius *
+                                   (std::cos(angle) * fit.direction + std::sin(angle) * side));
+            }
+        }
+        outline.append(outline.front());
     }
     return outline;
 }
@@ -56,7 +85,7 @@ QVector<QPointF> PlanOutline(const TFeature& feature, int view) {
     const PlanAxes axes = AxesOfView(view);
     const TFitted& fit = feature.fit;
     const double along = std::abs(fit.direction(axes.along));
-    if ((fit.type == TFeatureType::Circle && along < GrazingCosine) ||
+    if ((IsPlanar(fit.type) && std::abs(PlaneAxes(fit).normal(axes.along)) < GrazingCosine) ||
         (fit.type == TFeatureType::Line &&
          std::sqrt(std::max(0.0, 1 - along * along)) < GrazingCosine))
         return {};

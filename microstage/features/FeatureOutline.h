@@ -1,7 +1,8 @@
 #pragma once
 // What the views draw of a feature: a circle as a closed polygon around its
-// centre in its plane, a line as the stretch its points cover. Planes and
-// spheres are not drawn.
+// centre in its plane, an arc as the part of it from its start to its end, a
+// slot as its closed outline, a line as the stretch its points cover. Planes,
+// spheres and points are not drawn.
 
 #include "microstage/features/FeatureTable.h"
 

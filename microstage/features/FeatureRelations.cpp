@@ -74,6 +74,8 @@ Vector3d Foot(const Vector3d& point, const TFeature& feature) {
     case TFeatureType::Plane:
         return point - fit.direction * offset.dot(fit.direction);
     case TFeatureType::Circle:
+    case TFeatureType::Arc:
+    case TFeatureType::Slot:
     case TFeatureType::Sphere:
     case TFeatureType::Point:
         break;

@@ -13,14 +13,18 @@
 
 namespace {
 
-constexpr std::array<TFeatureType, 5> Types = {TFeatureType::Line, TFeatureType::Circle,
-                                               TFeatureType::Plane, TFeatureType::Sphere,
-                                               TFeatureType::Point};
+constexpr std::array<TFeatureType, 7> Types = {
+    TFeatureType::Line,  TFeatureType::Circle, TFeatureType::Plane, TFeatureType::Sphere,
+    TFeatureType::Point, TFeatureType::Arc,    TFeatureType::Slot};
 constexpr std::array<TCirclePlane, 4> Planes = {TCirclePlane::Points, TCirclePlane::XY,
                                                 TCirclePlane::XZ, TCirclePlane::YZ};
 
 QChar TypeLetter(TFeatureType type) {
-    return type == TFeatureType::Point ? u'T' : FeatureTypeName(type).at(0);
+    if (type == TFeatureType::Point)
+        return u'T';
+    if (type == TFeatureType::Slot)
+        return u'U';
+    return FeatureTypeName(type).at(0);
 }
 
 QString Millimetres(double value) {
@@ -35,25 +39,26 @@ QString Cosine(double value) {
 
 QString TypeText(const TFitted& fit) {
     QString text = FeatureTypeName(fit.type);
-    if (fit.type == TFeatureType::Circle && fit.plane != TCirclePlane::Points)
+    if (IsPlanar(fit.type) && fit.plane != TCirclePlane::Points)
         text += u' ' + CirclePlaneName(fit.plane);
     return text;
 }
 
 bool ParseTypeText(const QString& text, TFeatureType& type, TCirclePlane& plane) {
     for (const TFeatureType t : Types) {
-        if (text == FeatureTypeName(t)) {
+        // A slot lies in a plan view's plane, always named.
+        if (text == FeatureTypeName(t) && t != TFeatureType::Slot) {
             type = t;
             plane = TCirclePlane::Points;
             return true;
         }
-    }
-    for (const TCirclePlane p : Planes) {
-        if (p != TCirclePlane::Points &&
-            text == FeatureTypeName(TFeatureType::Circle) + u' ' + CirclePlaneName(p)) {
-            type = TFeatureType::Circle;
-            plane = p;
-            return true;
+        for (const TCirclePlane p : Planes) {
+            if (IsPlanar(t) && p != TCirclePlane::Points &&
+                text == FeatureTypeName(t) + u' ' + CirclePlaneName(p)) {
+                type = t;
+                plane = p;
+                return true;
+            }
         }
     }
     return false;
@@ -97,7 +102,15 @@ bool ReadFormCells(const QStringList& cells, TFeature& feature) {
 }
 
 bool HasDiameter(TFeatureType type) {
-    return type == TFeatureType::Circle || type == TFeatureType::Sphere;
+    return IsPlanar(type) || type == TFeatureType::Sphere;
+}
+
+bool HasLength(TFeatureType type) {
+    return type == TFeatureType::Line || type == TFeatureType::Slot;
+}
+
+QString Degrees(double value) {
+    return QString::number(value, 'f', 3);
 }
 
 bool HasDirection(TFeatureType type) {
@@ -115,6 +128,10 @@ QStringList FeatureHeaders() {
             QStringLiteral("Fit"),      QStringLiteral("Made from")};
 }
 
+QStringList FeatureTableHeaders() {
+    return FeatureHeaders() << QStringLiteral("Start") << QStringLiteral("End");
+}
+
 QString FeatureReference(const TFeature& feature) {
     return TypeLetter(feature.fit.type) + QString::number(feature.number);
 }
@@ -129,11 +146,12 @@ std::optional<TFeatureType> ReferenceType(const QString& reference) {
 namespace {
 
 // The cells of a feature with its numbers written by `length` (millimetres),
-// `cosine` (direction cosines) and `micrometres` (the form, given in mm).
+// `cosine` (direction cosines, and an arc's angles) and `micrometres` (the
+// form, given in mm).
 QStringList Cells(const TFeature& feature, QString (*length)(double), QString (*cosine)(double),
-                  QString (*micrometres)(double)) {
+                  QString (*micrometres)(double), QString (*degrees)(double)) {
     const TFitted& fit = feature.fit;
-    QStringList cells(FeatureCol::Count);
+    QStringList cells(fit.type == TFeatureType::Arc ? FeatureCol::ArcCount : FeatureCol::Count);
     cells[FeatureCol::Feature] = FeatureReference(feature);
     cells[FeatureCol::Type] = TypeText(fit);
     cells[FeatureCol::Points] = feature.points;
@@ -144,8 +162,12 @@ QStringList Cells(const TFeature& feature, QString (*length)(double), QString (*
     }
     if (HasDiameter(fit.type))
         cells[FeatureCol::Diameter] = length(fit.diameter);
-    if (fit.type == TFeatureType::Line)
+    if (HasLength(fit.type))
         cells[FeatureCol::Length] = length(fit.length);
+    if (fit.type == TFeatureType::Arc) {
+        cells[FeatureCol::Start] = degrees(fit.startAngle);
+        cells[FeatureCol::End] = degrees(fit.endAngle);
+    }
     cells[FeatureCol::Rms] = length(fit.rms);
     cells[FeatureCol::Max] = length(fit.maxDeviation);
     cells[FeatureCol::N] = QString::number(fit.count);
@@ -158,11 +180,12 @@ QStringList Cells(const TFeature& feature, QString (*length)(double), QString (*
 } // namespace
 
 QStringList FeatureCells(const TFeature& feature) {
-    return Cells(feature, Millimetres, Cosine, Micrometres);
+    return Cells(feature, Millimetres, Cosine, Micrometres, Degrees);
 }
 
 QStringList FeatureFileCells(const TFeature& feature) {
-    return Cells(feature, FullText, FullText, [](double mm) { return FullText(mm * 1000); });
+    return Cells(
+        feature, FullText, FullText, [](double mm) { return FullText(mm * 1000); }, FullText);
 }
 
 std::optional<TFeature> FeatureFromCells(const QStringList& cells, QString* reason) {
@@ -214,18 +237,42 @@ std::optional<TFeature> FeatureFromCells(const QStringList& cells, QString* reas
     }
     if (HasDiameter(fit.type))
         wanted.emplace_back(FeatureCol::Diameter, &fit.diameter, MaxFeatureMillimetres);
-    if (fit.type == TFeatureType::Line)
+    if (HasLength(fit.type))
         wanted.emplace_back(FeatureCol::Length, &fit.length, MaxFeatureMillimetres);
+    const bool arc = fit.type == TFeatureType::Arc;
+    if (cells.size() > (arc ? FeatureCol::ArcCount : FeatureCol::Count) ||
+        (arc && cells.size() != FeatureCol::ArcCount))
+        return refuse(arc ? QStringLiteral("an arc's row has %1 cells, this one %2")
+                                .arg(int(FeatureCol::ArcCount))
+                                .arg(cells.size())
+                          : QStringLiteral("a feature row has %1 or %2 cells, this one %3")
+                                .arg(int(FeatureCol::EarlierCount))
+                                .arg(int(FeatureCol::Count))
+                                .arg(cells.size()));
+    if (arc) {
+        for (const auto& [col, angle] : {std::pair{FeatureCol::Start, &fit.startAngle},
+                                         std::pair{FeatureCol::End, &fit.endAngle}}) {
+            const auto parsed = NumberText::parse(cells[col]);
+            if (!parsed || !(*parsed >= 0 && *parsed < 360))
+                return refuse(QStringLiteral("the arc's angle \"%1\" is not from 0 to 360 degrees")
+                                  .arg(cells[col]));
+            *angle = *parsed;
+        }
+    }
     wanted.emplace_back(FeatureCol::Rms, &fit.rms, MaxFeatureMillimetres);
     wanted.emplace_back(FeatureCol::Max, &fit.maxDeviation, MaxFeatureMillimetres);
     for (const auto& [col, value, bound] : wanted)
         if (const auto problem = number(col, *value, bound))
             return refuse(*problem);
     fit.count = cells[FeatureCol::N].toInt(&numbered);
-    if (!numbered || fit.count < MinimumPoints(fit.type) || fit.count > MaxListedPoints)
+    // A constructed feature counts its sources, which may be fewer.
+    const bool constructed =
+        cells.size() > FeatureCol::MadeFrom && !cells[FeatureCol::MadeFrom].isEmpty();
+    const int fewest = constructed ? 1 : MinimumPoints(fit.type);
+    if (!numbered || fit.count < fewest || fit.count > MaxListedPoints)
         return refuse(QStringLiteral("N \"%1\" is not a number of points from %2 to %3")
                           .arg(cells[FeatureCol::N])
-                          .arg(MinimumPoints(fit.type))
+                          .arg(fewest)
                           .arg(MaxListedPoints));
     if (HasDirection(fit.type) && fit.direction.norm() < 0.5)
         return refuse(QStringLiteral("the direction I, J, K is not a unit vector"));

@@ -28,23 +28,31 @@ inline constexpr int Feature = 0, Type = 1, Points = 2, X = 3, Y = 4, Z = 5, I =
                      MadeFrom = 16, Count = 17;
 // Rows written before the form, fit and made-from columns end after N.
 inline constexpr int EarlierCount = Form;
+// An arc's row goes on with the angles it starts and ends at: cells past the
+// header line, so that files without arcs keep their layout.
+inline constexpr int Start = 17, End = 18, ArcCount = 19;
 } // namespace FeatureCol
 
+// The header line of the files: up to "Made from".
 QStringList FeatureHeaders();
+// The feature table's columns: the files' and an arc's "Start" and "End".
+QStringList FeatureTableHeaders();
 
-// "L", "C", "P", "S" or "T" (a point: "P" is the plane's) followed by the
-// number: how the distance and angle tables name a feature.
+// "L", "C", "P", "S", "T" (a point: "P" is the plane's), "A" (arc) or "U"
+// (slot, "S" being the sphere's) followed by the number: how the distance and
+// angle tables name a feature.
 QString FeatureReference(const TFeature& feature);
 // The type named by a reference's letter, or nothing.
 std::optional<TFeatureType> ReferenceType(const QString& reference);
 
 // The cells of one feature row: reference, type ("Circle X-Y" for a circle
 // fitted in a view's plane), points, point X Y Z, direction I J K (six
-// decimals), diameter (circles and spheres) or length (lines), form error RMS
+// decimals), diameter (circles, arcs and spheres; a slot's width) and length
+// (lines; a slot from end to end), form error RMS
 // and largest deviation, number of points, form (peak-to-valley, micrometres
 // with one decimal), the fit's reference ("LS", "MZ", "MI", "MC") and what
-// a constructed feature is made from.
-// Millimetres with three decimals.
+// a constructed feature is made from; for an arc then its start and end angles
+// (degrees, three decimals). Millimetres with three decimals.
 QStringList FeatureCells(const TFeature& feature);
 // The same cells with every number written in full: the shortest text that
 // reads back as the same double, for the files.

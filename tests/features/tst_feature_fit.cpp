@@ -208,6 +208,8 @@ void TestFeatureFit::fitsKnownFeatures() {
         QVERIFY(std::abs((point - fit.point).dot(fit.direction)) < fewMicrometres);
         QVERIFY(AngleBetween(fit.direction, direction) < 0.0005);
         break;
+    case TFeatureType::Arc:
+    case TFeatureType::Slot:
     case TFeatureType::Circle:
     case TFeatureType::Sphere: {
         Vector3d offset = fit.point - point;

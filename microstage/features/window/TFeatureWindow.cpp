@@ -58,7 +58,7 @@ void TFeatureWindow::CreateControls() {
     fit->addWidget(edFitPoints, 0, 1, 1, 4);
     btnClearFitPoints = MakeButton(QStringLiteral("Clear Points"), gbFit);
     fit->addWidget(btnClearFitPoints, 0, 5);
-    fit->addWidget(new QLabel(QStringLiteral("Circle in"), gbFit), 1, 0);
+    fit->addWidget(new QLabel(QStringLiteral("Circle, arc in"), gbFit), 1, 0);
     rbCirclePointsPlane = new QRadioButton(QStringLiteral("the plane of its points"), gbFit);
     rbCircleViewPlane = new QRadioButton(QStringLiteral("the plane of the view"), gbFit);
     rbCirclePointsPlane->setChecked(true);
@@ -69,11 +69,22 @@ void TFeatureWindow::CreateControls() {
     btnFitCircle = MakeButton(QStringLiteral("Circle"), gbFit);
     btnFitPlane = MakeButton(QStringLiteral("Plane"), gbFit);
     btnFitSphere = MakeButton(QStringLiteral("Sphere"), gbFit);
-    const std::array<std::pair<QPushButton*, TFeatureType>, 4> fits = {{
+    auto* btnFitArc = MakeButton(QStringLiteral("Arc"), gbFit);
+    btnFitArc->setObjectName(QStringLiteral("btnFitArc"));
+    btnFitArc->setToolTip(QStringLiteral("A circle on part of its outline, with the angles it "
+                                         "starts and ends at"));
+    auto* btnFitSlot = MakeButton(QStringLiteral("Slot"), gbFit);
+    btnFitSlot->setObjectName(QStringLiteral("btnFitSlot"));
+    btnFitSlot->setToolTip(QStringLiteral("Points on both sides and both ends of a slot: its "
+                                          "centre, length, width and direction, in the plane of "
+                                          "a view"));
+    const std::array<std::pair<QPushButton*, TFeatureType>, 6> fits = {{
         {btnFitLine, TFeatureType::Line},
         {btnFitCircle, TFeatureType::Circle},
         {btnFitPlane, TFeatureType::Plane},
         {btnFitSphere, TFeatureType::Sphere},
+        {btnFitArc, TFeatureType::Arc},
+        {btnFitSlot, TFeatureType::Slot},
     }};
     int col = 1;
     for (const auto& [button, type] : fits) {
@@ -98,10 +109,10 @@ void TFeatureWindow::CreateControls() {
     gbFeatures = new QGroupBox(QStringLiteral("Features (mm)"), this);
     auto* features = new QVBoxLayout(gbFeatures);
     sgFeatures = new TStringGrid(
-        {50, 72, 60, 62, 62, 62, 70, 70, 70, 58, 58, 44, 44, 30, 50, 30, 140}, gbFeatures);
+        {50, 72, 60, 62, 62, 62, 70, 70, 70, 58, 58, 44, 44, 30, 50, 30, 140, 58, 58}, gbFeatures);
     sgFeatures->setObjectName(QStringLiteral("sgFeatures"));
     sgFeatures->setAccessibleName(gbFeatures->title());
-    sgFeatures->Table().SetHeaders(FeatureHeaders());
+    sgFeatures->Table().SetHeaders(FeatureTableHeaders());
     sgFeatures->Table().SetRowCount(TFeatureList::Capacity + 1);
     sgFeatures->setMinimumSize(820, 200);
     features->addWidget(sgFeatures);
@@ -171,12 +182,13 @@ void TFeatureWindow::CreateConstructControls(QLayout* layout) {
     cbConstruction = new QComboBox(gbConstruct);
     cbConstruction->setObjectName(QStringLiteral("cbConstruction"));
     cbConstruction->setAccessibleName(QStringLiteral("Construction"));
-    const std::array<std::pair<QString, TConstructionKind>, 5> kinds = {{
+    const std::array<std::pair<QString, TConstructionKind>, 6> kinds = {{
         {QStringLiteral("Intersection"), TConstructionKind::Intersection},
         {QStringLiteral("Midpoint"), TConstructionKind::Midpoint},
         {QStringLiteral("Line through centres"), TConstructionKind::Line},
         {QStringLiteral("Circle through centres"), TConstructionKind::Circle},
         {QStringLiteral("Projection onto a plane"), TConstructionKind::Projection},
+        {QStringLiteral("Slot from end arcs (and sides)"), TConstructionKind::Slot},
     }};
     for (const auto& [caption, kind] : kinds)
         cbConstruction->addItem(caption, int(kind));
@@ -270,11 +282,12 @@ TCirclePlane TFeatureWindow::CirclePlane() const {
 
 int TFeatureWindow::Fit(TFeatureType type) {
     const TCirclePlane plane = CirclePlane();
-    if (type == TFeatureType::Circle && rbCircleViewPlane->isChecked() &&
-        plane == TCirclePlane::Points) {
-        prompts_.showMessage(QStringLiteral("A circle in the plane of the view needs the X-Y, X-Z "
+    if ((type == TFeatureType::Circle || type == TFeatureType::Arc) &&
+        rbCircleViewPlane->isChecked() && plane == TCirclePlane::Points) {
+        prompts_.showMessage(QStringLiteral("A %1 in the plane of the view needs the X-Y, X-Z "
                                             "or Y-Z view: pick its points there, or bring that "
-                                            "view to the front."));
+                                            "view to the front.")
+                                 .arg(FeatureTypeName(type).toLower()));
         return -1;
     }
     const int row = operations_->Fit(type, plane, edFitPoints->text(),
