@@ -37,6 +37,10 @@ class ISounds;
 class TSpeedButtonGroup;
 } // namespace platform
 
+namespace Uncertainty {
+struct TResultContext;
+}
+
 class TTavlinForm : public QWidget {
     Q_OBJECT
     // The record of the work and the stage session come first: the controls
@@ -60,6 +64,10 @@ public:
     // The operating mode and the pending-command register.
     TStageSession& Session() { return session_; }
     const TStageSession& Session() const { return session_; }
+    // What the results' uncertainties are found from now: the coordinate
+    // table, the features, the parameters in force and whether readings are
+    // calibrated, the budget in the setup file.
+    Uncertainty::TResultContext ResultUncertainty() const;
 
     // ---- operations and handlers the tests and benchmarks drive ----
     void tShutdownTimer();
@@ -359,6 +367,8 @@ private:
     // Puts the dialog's values into the parameter fields, as if typed; an
     // empty text leaves its field as it is.
     void UseCalibrationValues(const QStringList& texts);
+    // The results' expanded uncertainties as the grids' tool tips.
+    void CreateUncertaintyTips();
 
     // features
     void CreateFeatureControls();

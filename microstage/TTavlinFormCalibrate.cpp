@@ -42,6 +42,7 @@ void TTavlinForm::CreateCalibrateControls() {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });
+    CreateUncertaintyTips();
 }
 
 void TTavlinForm::btnCalibrateFromReferenceClick() {

@@ -41,6 +41,9 @@ public:
     bool Calibrated() const override { return form_.Session().Mode().calibrated; }
     CalibrationParameters Parameters() const override { return form_.Project().Calibration(); }
     QString Folder() const override { return form_.DataFolder; }
+    std::optional<Uncertainty::TResultContext> ResultUncertainty() const override {
+        return form_.ResultUncertainty();
+    }
     QString ViewTitle(int view) const override {
         static const char* const titles[] = {"X-Y", "X-Z", "Y-Z", "3D"};
         return view >= 1 && view <= 4 ? QLatin1String(titles[view - 1]) : QString();

@@ -3,6 +3,7 @@
 #include "GlobalProcedures/NumberText.h"
 #include "microstage/measure/TTextTable.h"
 #include "microstage/report/ResultTables.h"
+#include "microstage/report/UncertaintyColumns.h"
 
 namespace CsvExport {
 
@@ -38,9 +39,14 @@ QString Cell(const QString& text, const Format& format) {
     return converted;
 }
 
-QStringList TableLines(TableKind kind, const TTextTable& table, const Format& format) {
-    QStringList lines{Record(ResultTables::Headers(kind), format.separator)};
-    for (QStringList cells : ResultTables::Rows(table)) {
+QStringList TableLines(TableKind kind, const TTextTable& table, const Format& format,
+                       const Uncertainty::TResultContext* uncertainty) {
+    QStringList headers = ResultTables::Headers(kind);
+    QList<QStringList> rows = ResultTables::Rows(table);
+    if (uncertainty)
+        UncertaintyColumns::AddWithNotes(kind, table, *uncertainty, headers, rows);
+    QStringList lines{Record(headers, format.separator)};
+    for (QStringList cells : rows) {
         for (QString& cell : cells)
             cell = Cell(cell, format);
         lines.append(Record(cells, format.separator));
@@ -49,13 +55,13 @@ QStringList TableLines(TableKind kind, const TTextTable& table, const Format& fo
 }
 
 QStringList ProjectLines(const QString& projectName, const std::array<const TTextTable*, 3>& tables,
-                         const Format& format) {
+                         const Format& format, const Uncertainty::TResultContext* uncertainty) {
     QStringList lines{Record({QStringLiteral("Project"), projectName}, format.separator)};
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const TableKind kind = AllTableKinds[i];
         lines.append(QString());
         lines.append(Field(ResultTables::Title(kind), format.separator));
-        lines.append(TableLines(kind, *tables[i], format));
+        lines.append(TableLines(kind, *tables[i], format, uncertainty));
     }
     return lines;
 }

@@ -7,6 +7,7 @@
 // touched by any of this.
 
 #include "microstage/files/TableFiles.h"
+#include "microstage/uncertainty/ResultUncertainty.h"
 
 #include <QChar>
 #include <QString>
@@ -30,13 +31,16 @@ QString Record(const QStringList& fields, QChar separator);
 // other text as it stands.
 QString Cell(const QString& text, const Format& format);
 
-// One table: the header row, then the rows in use.
-QStringList TableLines(TableKind kind, const TTextTable& table, const Format& format);
+// One table: the header row, then the rows in use; with `uncertainty`, a
+// U (k=2) column after each value column and a last "Weak geometry" column.
+QStringList TableLines(TableKind kind, const TTextTable& table, const Format& format,
+                       const Uncertainty::TResultContext* uncertainty = nullptr);
 
 // All three tables in one file: a "Project" record, then for each table a blank
 // line, its title on a line of its own, its header row and its rows.
 QStringList ProjectLines(const QString& projectName, const std::array<const TTextTable*, 3>& tables,
-                         const Format& format);
+                         const Format& format,
+                         const Uncertainty::TResultContext* uncertainty = nullptr);
 
 // The file of one table when each table has its own: "<base>_coordinates.csv",
 // "_distances.csv", "_angles.csv", where base is `path` without a ".csv" suffix.

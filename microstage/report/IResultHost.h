@@ -6,6 +6,7 @@
 #include "microstage/files/TableFiles.h"
 #include "microstage/report/ReportHeader.h"
 #include "microstage/stage/Calibration.h"
+#include "microstage/uncertainty/ResultUncertainty.h"
 #include "microstage/views/ViewPicture.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 class TTextTable;
 
@@ -46,4 +48,12 @@ public:
         return {};
     }
     // ---- end report ----
+
+    // ---- uncertainty ----
+    // What the results' uncertainties are found from; none: the report and
+    // the export show no U columns.
+    virtual std::optional<Uncertainty::TResultContext> ResultUncertainty() const {
+        return std::nullopt;
+    }
+    // ---- end uncertainty ----
 };

@@ -2,6 +2,7 @@
 
 #include "microstage/calibrate/FieldText.h"
 #include "microstage/report/ResultTables.h"
+#include "microstage/report/UncertaintyColumns.h"
 #include "microstage/views/ViewPicture.h"
 #include "platform/RegularFile.h"
 
@@ -330,15 +331,24 @@ void ComposeViews(Composer& compose, const ReportContent& content) {
 }
 
 void ComposeTables(Composer& compose, const ReportContent& content) {
+    if (content.uncertainty)
+        compose.text(UncertaintyColumns::Explanation(*content.uncertainty));
     for (std::size_t t = 0; t < content.tables.size(); ++t) {
         const TableKind kind = AllTableKinds[t];
         compose.heading(ResultTables::Title(kind), 10);
-        const QList<QStringList> rows =
+        QList<QStringList> rows =
             content.tables[t] ? ResultTables::Rows(*content.tables[t]) : QList<QStringList>();
+        QStringList headers = ResultTables::Headers(kind);
+        QStringList weak;
+        if (content.uncertainty && content.tables[t])
+            UncertaintyColumns::Add(kind, *content.tables[t], *content.uncertainty,
+                                    UncertaintyColumns::Names::Short, headers, rows, weak);
         if (rows.isEmpty())
             compose.text(QStringLiteral("No entries."));
         else
-            compose.table(int(t), ResultTables::Headers(kind), rows);
+            compose.table(int(t), headers, rows);
+        for (const QString& words : weak)
+            compose.text(QStringLiteral("Weak: ") + words);
     }
 }
 

@@ -13,12 +13,14 @@
 
 #include "microstage/report/ReportHeader.h"
 #include "microstage/stage/Calibration.h"
+#include "microstage/uncertainty/ResultUncertainty.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QImage>
 #include <QString>
 #include <array>
+#include <optional>
 
 class QPageLayout;
 class QPageSize;
@@ -39,6 +41,8 @@ struct ReportContent {
     // The size a view takes in the layout, in pixels shown; the picture's own
     // size when empty.
     std::array<QSize, 4> viewSizes;
+    // The tables with U (k=2) beside each value, found from this; none: without.
+    std::optional<Uncertainty::TResultContext> uncertainty;
 };
 
 class TMeasurementReport {

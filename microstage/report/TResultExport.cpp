@@ -169,6 +169,7 @@ ReportContent TResultExport::Content() const {
     content.parameters = host_.Parameters();
     for (std::size_t t = 0; t < content.tables.size(); ++t)
         content.tables[t] = &host_.Table(AllTableKinds[t]);
+    content.uncertainty = host_.ResultUncertainty();
     const QList<PointLabel> labels = PointLabels();
     for (int view = 1; view <= int(content.views.size()); ++view) {
         content.drawings[view - 1] = host_.ViewDrawing(view, labels);
@@ -267,6 +268,8 @@ bool TResultExport::ExportCsv() {
     if (!layout)
         return false;
     const CsvExport::Format format = CsvFormat(choice->filterIndex);
+    const auto context = host_.ResultUncertainty();
+    const Uncertainty::TResultContext* uncertainty = context ? &*context : nullptr;
     QStringList paths{path};
     if (*layout == 1) {
         paths.clear();
@@ -280,11 +283,11 @@ bool TResultExport::ExportCsv() {
                                                    {&host_.Table(TableKind::Coordinates),
                                                     &host_.Table(TableKind::Distances),
                                                     &host_.Table(TableKind::Angles)},
-                                                   format));
+                                                   format, uncertainty));
     }
     for (const TableKind kind : AllTableKinds) {
         if (!Write(CsvExport::TableFilePath(path, kind),
-                   CsvExport::TableLines(kind, host_.Table(kind), format)))
+                   CsvExport::TableLines(kind, host_.Table(kind), format, uncertainty)))
             return false;
     }
     return true;

@@ -2,9 +2,12 @@
 
 #include "microstage/calibrate/Model.h"
 #include "microstage/features/FeatureRelations.h"
+#include "microstage/measure/Geometry.h"
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <numeric>
 
@@ -31,6 +34,8 @@ int unknownsOf(TFeatureType type, TCirclePlane plane) {
         return 3;
     case TFeatureType::Sphere:
         return 4;
+    case TFeatureType::Point:
+        return 3;
     }
     return 0;
 }
@@ -88,8 +93,7 @@ std::array<double, 4> standardOf4(const MatrixXd& covariance) {
 }
 
 QString expanded(double value, const QString& unit) {
-    return QStringLiteral("U (k=2) = %1 %2")
-        .arg(QString::number(CoverageFactor * value, 'g', 2), unit);
+    return QStringLiteral("U (k=2) = %1 %2").arg(TwoDigits(CoverageFactor * value), unit);
 }
 
 } // namespace
@@ -243,58 +247,64 @@ std::optional<TFeatureUncertainty> FeatureUncertainty(TFeatureType type, TCircle
     result.diameter = u[3];
     result.direction = u.segment<3>(4);
     result.length = u[7];
-    if (n < 5)
-        result.weak << QStringLiteral("only %1 points: the form error and the uncertainty rest "
-                                      "on too few points")
-                           .arg(n);
-    if (type == TFeatureType::Circle) {
-        const double arc = arcCovered(fitted, points);
-        if (arc < 90)
-            result.weak << QStringLiteral("the points cover an arc of %1° only: centre and "
-                                          "diameter are weak")
-                               .arg(arc, 0, 'f', 0);
-    }
+    result.weak = WeakGeometry(fitted, points);
     return result;
 }
 
-std::optional<std::array<double, 4>> RelationDistanceUncertainty(
-    const TRelationInput& from, const TRelationInput& to, const std::vector<Vector3d>& raw,
-    const std::array<double, 6>& parameters, const TPointBudget& budget, bool calibrated) {
+namespace {
+
+// The two ends of a relation from the inputs `x`: a fitted feature, or the
+// single point a point end names. False when a feature cannot be fitted.
+bool relationEnds(const TRelationInput& from, const TRelationInput& to, const VectorXd& x, int n,
+                  bool calibrated, std::array<TFeature, 2>& features,
+                  std::array<TRelationEnd, 2>& result) {
+    const std::vector<Vector3d> points = PointsOf(x, n, calibrated);
+    const std::array<const TRelationInput*, 2> inputs{&from, &to};
+    for (std::size_t e = 0; e < 2; ++e) {
+        const TRelationInput& end = *inputs[e];
+        if (!end.type) {
+            if (end.points.empty())
+                return false;
+            result[e].point = points[std::size_t(end.points.front())];
+            result[e].feature = nullptr;
+            continue;
+        }
+        std::vector<Vector3d> used;
+        for (int index : end.points)
+            used.push_back(points[std::size_t(index)]);
+        const TFitOutcome outcome = FitFeature(*end.type, end.plane, used);
+        if (!outcome.fitted)
+            return false;
+        features[e].fit = *outcome.fitted;
+        result[e].point = outcome.fitted->point;
+        result[e].feature = &features[e];
+    }
+    return true;
+}
+
+// Four results of a relation between two ends, `of` computing them from the
+// fitted ends; each feature's points with the larger of the budget's and the
+// fit's own scatter. Nothing when an index is out of range or a feature
+// cannot be fitted.
+using RelationResults =
+    std::function<std::optional<Eigen::Vector4d>(const std::array<TRelationEnd, 2>&)>;
+
+std::optional<std::array<double, 4>>
+relationUncertainty(const TRelationInput& from, const TRelationInput& to,
+                    const std::vector<Vector3d>& raw, const std::array<double, 6>& parameters,
+                    const TPointBudget& budget, bool calibrated, const RelationResults& of) {
     const int n = int(raw.size());
     for (const TRelationInput* end : {&from, &to})
         for (int index : end->points)
             if (index < 0 || index >= n)
                 return std::nullopt;
-    // The ends as the distance table builds them, from the inputs `x`.
-    auto ends = [&](const VectorXd& x, std::array<TFeature, 2>& features,
-                    std::array<TRelationEnd, 2>& result) {
-        const std::vector<Vector3d> points = PointsOf(x, n, calibrated);
-        const std::array<const TRelationInput*, 2> inputs{&from, &to};
-        for (std::size_t e = 0; e < 2; ++e) {
-            const TRelationInput& end = *inputs[e];
-            if (!end.type) {
-                if (end.points.empty())
-                    return false;
-                result[e].point = points[std::size_t(end.points.front())];
-                result[e].feature = nullptr;
-                continue;
-            }
-            std::vector<Vector3d> used;
-            for (int index : end.points)
-                used.push_back(points[std::size_t(index)]);
-            const TFitOutcome outcome = FitFeature(*end.type, end.plane, used);
-            if (!outcome.fitted)
-                return false;
-            features[e].fit = *outcome.fitted;
-            result[e].point = outcome.fitted->point;
-            result[e].feature = &features[e];
-        }
-        return true;
-    };
     TInputs inputs = InputsOf(raw, parameters, budget, calibrated);
     std::array<TFeature, 2> features;
     std::array<TRelationEnd, 2> base;
-    if (!ends(inputs.values, features, base))
+    if (!relationEnds(from, to, inputs.values, n, calibrated, features, base))
+        return std::nullopt;
+    const std::optional<Eigen::Vector4d> baseValues = of(base);
+    if (!baseValues)
         return std::nullopt;
     for (std::size_t e = 0; e < 2; ++e)
         if (base[e].feature) {
@@ -306,13 +316,81 @@ std::optional<std::array<double, 4>> RelationDistanceUncertainty(
         [&](const VectorXd& x) -> VectorXd {
             std::array<TFeature, 2> moved;
             std::array<TRelationEnd, 2> e;
-            if (!ends(x, moved, e))
-                return Eigen::Vector4d::Zero();
-            const std::array<Vector3d, 2> points = DistanceEnds(e[0], e[1]);
-            return deltas(points[0], points[1]);
+            if (!relationEnds(from, to, x, n, calibrated, moved, e))
+                return *baseValues;
+            return of(e).value_or(*baseValues);
         },
         inputs.values, inputs.covariance);
     return standardOf4(covariance);
+}
+
+} // namespace
+
+std::optional<std::array<double, 4>> RelationDistanceUncertainty(
+    const TRelationInput& from, const TRelationInput& to, const std::vector<Vector3d>& raw,
+    const std::array<double, 6>& parameters, const TPointBudget& budget, bool calibrated) {
+    return relationUncertainty(
+        from, to, raw, parameters, budget, calibrated,
+        [](const std::array<TRelationEnd, 2>& e) -> std::optional<Eigen::Vector4d> {
+            const std::array<Vector3d, 2> points = DistanceEnds(e[0], e[1]);
+            return deltas(points[0], points[1]);
+        });
+}
+
+std::optional<std::array<double, 4>>
+RelationAngleUncertainty(const TRelationInput& first, const TRelationInput& second,
+                         const std::vector<Vector3d>& raw, const std::array<double, 6>& parameters,
+                         const TPointBudget& budget, bool calibrated) {
+    if (!first.type || !second.type)
+        return std::nullopt;
+    std::optional<std::array<double, 4>> u = relationUncertainty(
+        first, second, raw, parameters, budget, calibrated,
+        [](const std::array<TRelationEnd, 2>& e) -> std::optional<Eigen::Vector4d> {
+            QString problem;
+            const auto angles = FeatureAngles(*e[0].feature, *e[1].feature, problem);
+            if (!angles)
+                return std::nullopt;
+            return Eigen::Vector4d((*angles)[0], (*angles)[1], (*angles)[2], (*angles)[3]);
+        });
+    if (!u)
+        return u;
+    // A view that sees a feature end-on shows no angle, and has no uncertainty.
+    std::array<TFeature, 2> features;
+    std::array<TRelationEnd, 2> ends;
+    const TInputs inputs = InputsOf(raw, parameters, budget, calibrated);
+    if (relationEnds(first, second, inputs.values, int(raw.size()), calibrated, features, ends)) {
+        QString problem;
+        if (const auto angles = FeatureAngles(features[0], features[1], problem))
+            for (std::size_t i = 0; i < 4; ++i)
+                if ((*angles)[i] >= UndeterminedLimit)
+                    (*u)[i] = std::numeric_limits<double>::quiet_NaN();
+    }
+    return u;
+}
+
+QStringList WeakGeometry(const TFitted& fitted, const std::vector<Vector3d>& points) {
+    QStringList weak;
+    const int n = int(points.size());
+    if (fitted.type != TFeatureType::Point && n < 5)
+        weak << QStringLiteral("only %1 points: the form error and the uncertainty rest "
+                               "on too few points")
+                    .arg(n);
+    if (fitted.type == TFeatureType::Circle) {
+        const double arc = arcCovered(fitted, points);
+        if (arc < 90)
+            weak << QStringLiteral("the points cover an arc of %1° only: centre and "
+                                   "diameter are weak")
+                        .arg(arc, 0, 'f', 0);
+    }
+    return weak;
+}
+
+QString TwoDigits(double value) {
+    if (!std::isfinite(value))
+        return {};
+    // Two significant digits, never in exponent form: 0.14, 1.4, 14, 140.
+    const int decimals = value > 0 ? std::clamp(1 - int(std::floor(std::log10(value))), 0, 6) : 0;
+    return QString::number(value, 'f', decimals);
 }
 
 QString ExpandedMicrometres(double standardMm) {

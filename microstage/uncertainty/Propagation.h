@@ -98,6 +98,20 @@ std::optional<std::array<double, 4>> RelationDistanceUncertainty(
     const TRelationInput& from, const TRelationInput& to, const std::vector<Eigen::Vector3d>& raw,
     const std::array<double, 6>& parameters, const TPointBudget& budget, bool calibrated);
 
+// Of Theta3D, ThetaXY, ThetaXZ and ThetaYZ between two lines or planes as
+// the angle table computes them (FeatureAngles); not a number in a view that
+// sees a feature end-on. Nothing when an end is not a line or plane or cannot
+// be fitted.
+std::optional<std::array<double, 4>>
+RelationAngleUncertainty(const TRelationInput& first, const TRelationInput& second,
+                         const std::vector<Eigen::Vector3d>& raw,
+                         const std::array<double, 6>& parameters, const TPointBudget& budget,
+                         bool calibrated);
+
+// Weak geometry of a fitted feature, in words: fewer than five points, a
+// circle from an arc under 90°. Empty when there is nothing to say.
+QStringList WeakGeometry(const TFitted& fitted, const std::vector<Eigen::Vector3d>& points);
+
 // The feature's result vector as the propagation sees it: point, diameter,
 // direction, length.
 Eigen::VectorXd FeatureResults(const TFitted& fitted);
@@ -105,6 +119,9 @@ Eigen::VectorXd FeatureResults(const TFitted& fitted);
 // The expanded uncertainty in micrometres or arc-seconds, for tool tips:
 // "U (k=2) = 1.4 µm".
 QString ExpandedMicrometres(double standardMm);
+// A value with two significant digits in fixed form ("0.14", "1.4", "140");
+// empty when not a number.
+QString TwoDigits(double value);
 QString ExpandedArcSeconds(double standardDegrees);
 
 } // namespace Uncertainty

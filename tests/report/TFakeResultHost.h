@@ -55,6 +55,9 @@ public:
     }
 
     ReportHeader ReportFacts() const override { return facts; }
+    std::optional<Uncertainty::TResultContext> ResultUncertainty() const override {
+        return uncertainty;
+    }
 
     struct Saved {
         int view;
@@ -71,4 +74,5 @@ public:
     QString folder;
     QSize viewSize{300, 270};
     ReportHeader facts;
+    std::optional<Uncertainty::TResultContext> uncertainty;
 };

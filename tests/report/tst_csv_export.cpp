@@ -22,6 +22,7 @@ private Q_SLOTS:
     void decimalMark_data();
     void decimalMark();
     void tableLines();
+    void uncertaintyColumns();
     void fileNames();
     void roundTrip_data();
     void roundTrip();
@@ -87,6 +88,29 @@ void TestCsvExport::tableLines() {
     QCOMPARE(CsvExport::TableLines(TableKind::Coordinates, host.Table(TableKind::Coordinates),
                                    {u';', u','}),
              QStringList({"Pt;X value (mm);Y value (mm);Z value (mm)"}));
+}
+
+// U (k=2) beside each value; a row whose points are missing gets empty U cells.
+void TestCsvExport::uncertaintyColumns() {
+    TFakeResultHost host;
+    host.setRow(TableKind::Coordinates, 1, {"1", "0.000", "0.000", "0.000"});
+    host.setRow(TableKind::Coordinates, 2, {"2", "50.000", "0.000", "0.000"});
+    host.setRow(TableKind::Distances, 1, {"1", "2", "50.000", "0.000", "0.000", "50.000"});
+    host.setRow(TableKind::Distances, 2, {"1", "9", "1.000", "0.000", "0.000", "1.000"});
+    // Readings as read: 1 µm setting and 1 µm counts per axis at each end,
+    // u = √2 · √(1 + 1/12) µm for every delta.
+    Uncertainty::TResultContext context;
+    context.coordinates = &host.Table(TableKind::Coordinates);
+    QCOMPARE(CsvExport::TableLines(TableKind::Distances, host.Table(TableKind::Distances),
+                                   {u';', u','}, &context),
+             QStringList({"Pt 1;Pt 2;delta X (mm);U delta X (µm);delta Y (mm);U delta Y (µm);"
+                          "delta Z (mm);U delta Z (µm);delta R (mm);U delta R (µm);Weak geometry",
+                          "1;2;50,000;2,9;0,000;2,9;0,000;2,9;50,000;2,9;",
+                          "1;9;1,000;;0,000;;0,000;;1,000;;"}));
+    // Without a context the columns stay as they are.
+    QCOMPARE(
+        CsvExport::TableLines(TableKind::Distances, host.Table(TableKind::Distances), {}).first(),
+        QString("Pt 1,Pt 2,delta X (mm),delta Y (mm),delta Z (mm),delta R (mm)"));
 }
 
 void TestCsvExport::fileNames() {

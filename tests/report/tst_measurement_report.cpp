@@ -7,6 +7,8 @@
 #include "report/TFakeResultHost.h"
 
 #include "GlobalProcedures/NumberText.h"
+#include "microstage/features/FeatureRelations.h"
+#include "microstage/features/FeatureTable.h"
 #include "microstage/report/MeasurementReport.h"
 #include "microstage/report/TResultExport.h"
 #include "testing/TScriptedPrompts.h"
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void fullProject_data();
     void fullProject();
     void headFacts();
+    void uncertaintyColumns();
     void headerToSign_data();
     void headerToSign();
     void identityKeptPerProject();
@@ -133,6 +136,39 @@ void TestMeasurementReport::headFacts() {
         QVERIFY2(lines.contains(QString::fromUtf8(expected)), expected);
     QVERIFY(text->contains(QDate::currentDate().toString(Qt::ISODate)));
     QCOMPARE(text->count("No entries."), 2);
+}
+
+// The tables with U beside each value, what U means, and weak geometry in words.
+void TestMeasurementReport::uncertaintyColumns() {
+    TFakeResultHost host;
+    host.calibrated = false;
+    for (int i = 0; i < 4; ++i) // four points of a circle: too few for a sure centre
+        host.setRow(TableKind::Coordinates, i + 1,
+                    {QString::number(i + 1), NumberText::formatFixed3(10 * std::cos(i * 1.2)),
+                     NumberText::formatFixed3(10 * std::sin(i * 1.2)), "0.000"});
+    host.setRow(TableKind::Distances, 1, {"1", "C1", "1.000", "0.000", "0.000", "1.000"});
+    TFeatureList features;
+    std::vector<Eigen::Vector3d> points;
+    for (int row = 1; row <= 4; ++row)
+        points.push_back(*RowPoint(host.Table(TableKind::Coordinates), row));
+    features.Add(*FitFeature(TFeatureType::Circle, TCirclePlane::XY, points).fitted,
+                 QStringLiteral("1-4"));
+    host.uncertainty.emplace();
+    host.uncertainty->coordinates = &host.Table(TableKind::Coordinates);
+    host.uncertainty->features = &features;
+    platform::TScriptedPrompts prompts;
+    const TMeasurementReport report(TResultExport(host, prompts).Content());
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(report.WritePdf(dir.filePath("u.pdf"), QPageSize(QPageSize::A4), error) > 0);
+    const auto text = ReadBack::Text(dir.filePath("u.pdf"), error);
+    QVERIFY2(text, qPrintable(error));
+    const QStringList lines = ReadBack::NormalisedLines(*text);
+    QVERIFY2(lines.contains(QStringLiteral("Pt X value (mm) U (µm) Y value (mm) U (µm) Z value "
+                                           "(mm) U (µm)")),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY(text->contains(QStringLiteral("U: expanded uncertainty (k = 2")));
+    QVERIFY2(text->contains(QStringLiteral("Weak: 1 – C1: C1: only 4 points")), qPrintable(*text));
 }
 
 void TestMeasurementReport::headerToSign_data() {

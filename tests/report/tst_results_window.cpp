@@ -134,7 +134,8 @@ void TestResultsWindow::reportAndSpreadsheet() {
     const auto text = ReadBack::Text(f_.folder + "/Data/day.pdf", error);
     QVERIFY2(text, qPrintable(error));
     const QStringList lines = ReadBack::NormalisedLines(*text);
-    QVERIFY(lines.contains("2 149.400 10.000 -119.600"));
+    // Each value with its U (k=2): 1 µm setting and 1 µm counts by default.
+    QVERIFY(lines.contains("2 149.400 2.1 10.000 2.1 -119.600 2.1"));
     QVERIFY(lines.contains("Coordinates Calibrated (the parameters below applied)"));
 
     f_.prompts.clear();
@@ -147,17 +148,22 @@ void TestResultsWindow::reportAndSpreadsheet() {
     QCOMPARE(csv.readAll(), QByteArray("Project,Bracket\r\n"
                                        "\r\n"
                                        "Measured Coordinates (mm)\r\n"
-                                       "Pt,X value (mm),Y value (mm),Z value (mm)\r\n"
-                                       "1,1.000,2.000,3.000\r\n"
-                                       "2,149.400,10.000,-119.600\r\n"
+                                       "Pt,X value (mm),U X value (\xB5m),Y value (mm),"
+                                       "U Y value (\xB5m),Z value (mm),U Z value (\xB5m),"
+                                       "Weak geometry\r\n"
+                                       "1,1.000,2.1,2.000,2.1,3.000,2.1,\r\n"
+                                       "2,149.400,2.1,10.000,2.1,-119.600,2.1,\r\n"
                                        "\r\n"
                                        "Inferred Distances (mm)\r\n"
-                                       "Pt 1,Pt 2,delta X (mm),delta Y (mm),delta Z (mm),"
-                                       "delta R (mm)\r\n"
+                                       "Pt 1,Pt 2,delta X (mm),U delta X (\xB5m),delta Y (mm),"
+                                       "U delta Y (\xB5m),delta Z (mm),U delta Z (\xB5m),"
+                                       "delta R (mm),U delta R (\xB5m),Weak geometry\r\n"
                                        "\r\n"
                                        "Inferred Angles (degrees)\r\n"
-                                       "Pt 1,Pt 2,Pt 3,theta3D (degrees),thetaXY (degrees),"
-                                       "thetaXZ (degrees),thetaYZ (degrees)\r\n"));
+                                       "Pt 1,Pt 2,Pt 3,theta3D (degrees),U theta3D (arcsec),"
+                                       "thetaXY (degrees),U thetaXY (arcsec),thetaXZ (degrees),"
+                                       "U thetaXZ (arcsec),thetaYZ (degrees),U thetaYZ (arcsec),"
+                                       "Weak geometry\r\n"));
 }
 
 void TestResultsWindow::fitAllMakesFarPointPickable() {

@@ -1,13 +1,17 @@
 // The propagated uncertainties against a Monte Carlo of the same results, and
 // the budget in the setup file.
 
+#include "GlobalProcedures/NumberText.h"
 #include "calibrate/SyntheticReference.h"
 #include "microstage/features/FeatureRelations.h"
 #include "microstage/features/FeatureTable.h"
 #include "microstage/measure/Geometry.h"
+#include "microstage/measure/TTextTable.h"
+#include "microstage/measure/TableRules.h"
 #include "microstage/stage/Calibration.h"
 #include "microstage/uncertainty/PointBudget.h"
 #include "microstage/uncertainty/Propagation.h"
+#include "microstage/uncertainty/ResultUncertainty.h"
 
 #include <Eigen/Cholesky>
 #include <QFile>
@@ -15,6 +19,7 @@
 #include <QTest>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <random>
 
 using namespace Uncertainty;
@@ -33,7 +38,7 @@ TPointBudget budget() {
     return b;
 }
 
-enum class Result { Distance, Angle, Feature, Relation };
+enum class Result { Distance, Angle, Feature, Relation, RelationAngle };
 
 struct Case {
     Result result = Result::Distance;
@@ -69,7 +74,8 @@ double evaluate(const Case& c, const std::vector<Vector3d>& raw, const std::arra
     }
     case Result::Feature:
         return FeatureResults(*FitFeature(c.type, c.plane, points).fitted)[c.component];
-    case Result::Relation: {
+    case Result::Relation:
+    case Result::RelationAngle: {
         std::array<TFeature, 2> features;
         std::array<TRelationEnd, 2> ends;
         for (std::size_t e = 0; e < 2; ++e) {
@@ -79,6 +85,10 @@ double evaluate(const Case& c, const std::vector<Vector3d>& raw, const std::arra
             features[e].fit = *FitFeature(*c.ends[e].type, c.ends[e].plane, used).fitted;
             ends[e].point = features[e].fit.point;
             ends[e].feature = &features[e];
+        }
+        if (c.result == Result::RelationAngle) {
+            QString problem;
+            return (*FeatureAngles(features[0], features[1], problem))[std::size_t(c.component)];
         }
         const auto [a, b] = DistanceEnds(ends[0], ends[1]);
         return c.component < 3 ? (b - a)[c.component] : (b - a).norm();
@@ -109,6 +119,9 @@ double propagated(const Case& c) {
     case Result::Relation:
         return (*RelationDistanceUncertainty(c.ends[0], c.ends[1], c.points, Parameters, b,
                                              true))[std::size_t(c.component)];
+    case Result::RelationAngle:
+        return (*RelationAngleUncertainty(c.ends[0], c.ends[1], c.points, Parameters, b,
+                                          true))[std::size_t(c.component)];
     }
     return 0;
 }
@@ -227,6 +240,19 @@ private Q_SLOTS:
         TRelationInput line{TFeatureType::Line, TCirclePlane::Points, {8, 9, 10, 11, 12, 13}};
         relation.ends = {circle, line};
         QTest::newRow("distance circle to line") << relation << 4000;
+        // Two lines 30° apart in X-Y, 20 mm long: the angle in space.
+        std::vector<Vector3d> lines;
+        for (int i = 0; i < 6; ++i)
+            lines.emplace_back(4.0 * i, 0, 2);
+        for (int i = 0; i < 6; ++i)
+            lines.emplace_back(4.0 * i * std::cos(std::numbers::pi / 6),
+                               10 + 4.0 * i * std::sin(std::numbers::pi / 6), 2);
+        Case lineAngle{Result::RelationAngle, readingsOf(lines),    0,
+                       TFeatureType::Line,    TCirclePlane::Points, {}};
+        lineAngle.ends = {
+            TRelationInput{TFeatureType::Line, TCirclePlane::Points, {0, 1, 2, 3, 4, 5}},
+            TRelationInput{TFeatureType::Line, TCirclePlane::Points, {6, 7, 8, 9, 10, 11}}};
+        QTest::newRow("angle line to line") << lineAngle << 4000;
         feature("sphere cap, diameter", TFeatureType::Sphere, TCirclePlane::Points, cap, 3);
     }
     void agreesWithMonteCarlo() {
@@ -276,6 +302,109 @@ private Q_SLOTS:
         QVERIFY(u);
         QCOMPARE(u->weak.join(u'\n').contains(words), true);
         QCOMPARE(u->weak.isEmpty(), words.isEmpty());
+    }
+
+    // A row's uncertainty found from its texts: the points it names by
+    // number (calibrated readings taken back to raw), features by reference.
+    void rowsOfTheTables() {
+        const CalibrationParameters p{float(Parameters[0]), float(Parameters[1]),
+                                      float(Parameters[2]), float(Parameters[3]),
+                                      float(Parameters[4]), float(Parameters[5])};
+        // Points 1-12 a 30° arc, 13-18 a line, as the calibrated table holds them.
+        std::vector<Vector3d> stage = arc(30, 12);
+        for (int i = 0; i < 6; ++i)
+            stage.emplace_back(-10 + 8.0 * i, 0, 5);
+        TTextTable data(4), distances(6), angles(7);
+        std::vector<Vector3d> raw;
+        for (std::size_t i = 0; i < stage.size(); ++i) {
+            const int row = int(i) + 1;
+            data.SetCell(DataCol::Pt, row, QString::number(row));
+            for (int axis = 0; axis < 3; ++axis)
+                data.SetCell(DataCol::X + axis, row, NumberText::formatFixed3(stage[i][axis]));
+            raw.push_back(Synthetic::inverseCalibration(*RowPoint(data, row), p));
+        }
+        auto setRow = [](TTextTable& table, int row, const QStringList& cells) {
+            for (int col = 0; col < cells.size(); ++col)
+                table.SetCell(col, row, cells[col]);
+        };
+        setRow(distances, 1, {"1", "18", "1", "1", "1", "1"});
+        setRow(distances, 2, {"1", "77", "1", "1", "1", "1"}); // no point 77
+        setRow(distances, 3, {"C1", "L2", "1", "1", "1", "1"});
+        setRow(angles, 1, {"13", "1", "18", "1", "1", "1", "***.***"});
+        TFeatureList features;
+        TFitted circle =
+            *FitFeature(TFeatureType::Circle, TCirclePlane::XY, {stage.begin(), stage.begin() + 12})
+                 .fitted;
+        features.Add(circle, QStringLiteral("1-12"));
+        features.Add(
+            *FitFeature(TFeatureType::Line, TCirclePlane::Points, {stage.begin() + 12, stage.end()})
+                 .fitted,
+            QStringLiteral("13-18"));
+        TResultContext context{&data, &features, Parameters, budget(), true};
+
+        const auto point = RowUncertainty(TableKind::Coordinates, data, 5, context);
+        QVERIFY(point);
+        const Vector3d expected = PointUncertainty(raw[4], Parameters, budget(), true);
+        for (int axis = 0; axis < 3; ++axis)
+            QVERIFY(std::abs(point->standard[std::size_t(axis)] / expected[axis] - 1) < 1e-3);
+
+        const auto distance = RowUncertainty(TableKind::Distances, distances, 1, context);
+        QVERIFY(distance);
+        const auto direct = DistanceUncertainty(raw[0], raw[17], Parameters, budget(), true);
+        QVERIFY(std::abs(distance->standard[3] / direct[3] - 1) < 1e-3);
+        QCOMPARE(CellToolTip(TableKind::Distances, distances, 1, DistanceCol::DeltaR, context),
+                 QStringLiteral("U (k=2) = %1 µm").arg(TwoDigits(2000 * direct[3])));
+        QCOMPARE(CellToolTip(TableKind::Distances, distances, 1, DistanceCol::Pt2, context),
+                 QString());
+        QVERIFY(!RowUncertainty(TableKind::Distances, distances, 2, context));
+        QVERIFY(!RowUncertainty(TableKind::Distances, distances, 4, context)); // empty row
+
+        // Feature to feature: the points named once each, the arc said in words.
+        const auto relation = RowUncertainty(TableKind::Distances, distances, 3, context);
+        QVERIFY(relation);
+        std::vector<int> arcPoints(12), linePoints(6);
+        std::iota(arcPoints.begin(), arcPoints.end(), 0);
+        std::iota(linePoints.begin(), linePoints.end(), 12);
+        const auto expectedRelation =
+            RelationDistanceUncertainty({TFeatureType::Circle, TCirclePlane::XY, arcPoints},
+                                        {TFeatureType::Line, TCirclePlane::Points, linePoints}, raw,
+                                        Parameters, budget(), true);
+        QVERIFY(std::abs(relation->standard[3] / (*expectedRelation)[3] - 1) < 1e-3);
+        const QString tip =
+            CellToolTip(TableKind::Distances, distances, 3, DistanceCol::DeltaX, context);
+        QVERIFY2(tip.contains(QStringLiteral("\nWeak: C1: the points cover an arc of 30°")),
+                 qPrintable(tip));
+        context.features = nullptr; // the features not at hand: no uncertainty, no guess
+        QVERIFY(!RowUncertainty(TableKind::Distances, distances, 3, context));
+        context.features = &features;
+
+        // Angles: the table's order begins with 3D; an undetermined cell has none.
+        const auto angle = RowUncertainty(TableKind::Angles, angles, 1, context);
+        QVERIFY(angle);
+        const auto directAngle =
+            AngleUncertainty(raw[12], raw[0], raw[17], Parameters, budget(), true);
+        QVERIFY(std::abs(angle->standard[0] / directAngle[3] - 1) < 1e-3);
+        QVERIFY(std::abs(angle->standard[1] / directAngle[0] - 1) < 1e-3);
+        QVERIFY(std::isnan(angle->standard[3]));
+        QCOMPARE(CellToolTip(TableKind::Angles, angles, 1, AngleCol::ThetaYZ, context), QString());
+        QVERIFY(CellToolTip(TableKind::Angles, angles, 1, AngleCol::Theta3D, context)
+                    .endsWith(QStringLiteral("″")));
+    }
+
+    void expandedInTwoDigits_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("below one") << 0.1234 << "0.12";
+        QTest::newRow("units") << 1.44 << "1.4";
+        QTest::newRow("tens") << 14.4 << "14";
+        QTest::newRow("hundreds, no exponent") << 144.0 << "144";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("not a number") << std::nan("") << "";
+    }
+    void expandedInTwoDigits() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(TwoDigits(value), text);
     }
 
     void budgetInTheSetupFile() {

@@ -1,14 +1,18 @@
 // "Uncertainty…" in the maintenance column and its dialog, in a window on a
 // fake port with scripted prompts.
 
+#include "microstage/measure/TStringGrid.h"
 #include "microstage/uncertainty/ui/TUncertaintyDialog.h"
+#include "microstage/uncertainty/ui/TUncertaintyTips.h"
 #include "window/WindowFixture.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 using Uncertainty::ReadBudget;
 
@@ -67,6 +71,56 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith("[Scale Factors]\r\nAlpha X=1.0004\r\n"));
         QVERIFY(window_.prompts.errors().isEmpty());
+    }
+
+    // A result cell's tool tip gives its U (k=2); a point number's cell none.
+    void resultCellsShowTheirUncertainty() {
+        WindowFixture::writeSetup("[Uncertainty]\r\nRepeatability X=0.002\r\n");
+        window_.start();
+        TProject& project = window_.project();
+        const QStringList points[] = {{"1", "0.000", "0.000", "0.000"},
+                                      {"2", "50.000", "0.000", "0.000"},
+                                      {"3", "0.000", "40.000", "0.000"}};
+        for (int row = 1; row <= 3; ++row)
+            for (int col = 0; col < 4; ++col)
+                project.Coordinates().SetCell(col, row, points[row - 1][col]);
+        const QStringList distance{"1", "2", "50.000", "0.000", "0.000", "50.000"};
+        for (int col = 0; col < distance.size(); ++col)
+            project.Distances().SetCell(col, 1, distance[col]);
+        const QStringList angle{"2", "1", "3", "90.000", "90.000", "***.***", "***.***"};
+        for (int col = 0; col < angle.size(); ++col)
+            project.Angles().SetCell(col, 1, angle[col]);
+
+        auto* grid = window_.form->findChild<TStringGrid*>(QStringLiteral("sgDistance"));
+        QVERIFY(grid);
+        auto* tips = grid->findChild<TUncertaintyTips*>();
+        QVERIFY(tips);
+        // Repeatability 2 µm in X at both ends: U of delta X at least 2·√2·2 µm.
+        const QString deltaX = tips->TipAt(grid->model()->index(0, 2));
+        QVERIFY2(deltaX.startsWith(QStringLiteral("U (k=2) = 5.")), qPrintable(deltaX));
+        QVERIFY(deltaX.endsWith(QStringLiteral(" µm")));
+        QCOMPARE(tips->TipAt(grid->model()->index(0, 0)), QString());
+
+        // Through the real tool tip event on the grid's viewport.
+        window_.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.form.get()));
+        grid->setVisible(true);
+        const QRect cell = grid->visualRect(grid->model()->index(0, 5));
+        QVERIFY(!cell.isEmpty());
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        grid->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(grid->viewport(), &help);
+        QTRY_VERIFY(QToolTip::text().startsWith(QStringLiteral("U (k=2) = ")));
+        QToolTip::hideText();
+
+        auto* angles = window_.form->findChild<TStringGrid*>(QStringLiteral("sgAngles"));
+        auto* angleTips = angles->findChild<TUncertaintyTips*>();
+        QVERIFY(angleTips->TipAt(angles->model()->index(0, 3)).endsWith(QStringLiteral("″")));
+        QCOMPARE(angleTips->TipAt(angles->model()->index(0, 5)), QString()); // undetermined
+        auto* data = window_.form->findChild<TStringGrid*>(QStringLiteral("sgData"));
+        QVERIFY(data->findChild<TUncertaintyTips*>()
+                    ->TipAt(data->model()->index(1, 1))
+                    .startsWith(QStringLiteral("U (k=2) = ")));
     }
 
     void saysWhyItCannotStore() {
