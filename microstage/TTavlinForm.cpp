@@ -123,6 +123,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
 
     FormCreate();
     CreateLinkControls();
+    CreateInspectionControls();
     NameControls();
     created_ = true;
 }

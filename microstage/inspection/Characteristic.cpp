@@ -102,3 +102,62 @@ TLimits TCharacteristic::Limits() const {
         limits.upper = nominal + *upper;
     return limits;
 }
+
+namespace {
+
+QString Fixed4(double value) {
+    return QString::number(value, 'f', 4);
+}
+
+QString Signed4(const std::optional<double>& value) {
+    if (!value)
+        return {};
+    return (*value >= 0 ? QStringLiteral("+") : QString()) + Fixed4(*value);
+}
+
+} // namespace
+
+QStringList CharacteristicHeaders() {
+    return {QStringLiteral("Characteristic"),
+            QStringLiteral("Kind"),
+            QStringLiteral("Source"),
+            QStringLiteral("Nominal"),
+            QStringLiteral("Upper tol."),
+            QStringLiteral("Lower tol."),
+            QStringLiteral("Actual"),
+            QStringLiteral("Deviation"),
+            QStringLiteral("U (k=2)"),
+            QStringLiteral("Verdict"),
+            QStringLiteral("Note")};
+}
+
+QStringList CharacteristicCells(const TCharacteristic& c, const TCharacteristicResult& r) {
+    const bool truePosition = c.kind == TCharacteristicKind::TruePosition;
+    QString source = c.source;
+    if (!c.second.isEmpty())
+        source += QStringLiteral(" to ") + c.second;
+    QString nominal = truePosition
+                          ? QStringLiteral("X %1 Y %2").arg(Fixed4(c.nominal), Fixed4(c.nominalY))
+                      : c.kind == TCharacteristicKind::Form ? QString()
+                                                            : Fixed4(c.nominal);
+    QString upper =
+        truePosition && c.upper ? QStringLiteral("Ø") + Fixed4(*c.upper) : Signed4(c.upper);
+    if (truePosition && c.mmcSize)
+        upper += QStringLiteral(" (M)");
+    QStringList notes;
+    if (truePosition && c.mmcSize && r.value)
+        notes.append(QStringLiteral("bonus %1").arg(Fixed4(r.bonus)));
+    if (!r.problem.isEmpty())
+        notes.append(r.problem);
+    return {c.name,
+            CharacteristicKindName(c.kind),
+            source,
+            nominal,
+            upper,
+            truePosition ? QString() : Signed4(c.lower),
+            r.value ? Fixed4(*r.value) : QString(),
+            r.value ? Signed4(r.deviation) : QString(),
+            r.expanded ? Fixed4(*r.expanded) : QString(),
+            VerdictText(r.verdict),
+            notes.join(QStringLiteral("; "))};
+}

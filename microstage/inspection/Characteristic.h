@@ -17,6 +17,7 @@
 #include "microstage/inspection/PartAlignment.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 enum class TCharacteristicKind {
@@ -92,3 +93,13 @@ struct TCharacteristicResult {
     TVerdict verdict = TVerdict::None;
     QString problem; // why there is no value, or that U was not known
 };
+
+// The columns of a characteristics table, as the window, the report and the
+// CSV export show them.
+QStringList CharacteristicHeaders();
+// A characteristic's row: name, kind, source ("C3" or "C3 to C4"), nominal,
+// upper and lower tolerance, actual value, deviation, U (k = 2), verdict in
+// words, and a note (the bonus, why there is no value, U not known).
+// Millimetres and degrees with four decimals.
+QStringList CharacteristicCells(const TCharacteristic& characteristic,
+                                const TCharacteristicResult& result);
