@@ -128,6 +128,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
 
     FormCreate();
     CreateLinkControls();
+    CreateInspectionControls();
     NameControls();
     created_ = true;
 }

@@ -253,6 +253,13 @@ private:
     class TFeatureWindow* FeatureWindow = nullptr;
     // ---- end features ----
 
+    // ---- inspection ----
+    // "Inspection" opens the non-modal window of part alignments and
+    // characteristics; it sits at the right end of the band under the charts.
+    QPushButton* btnInspection = nullptr;
+    class TInspectionWindow* InspectionWindow = nullptr;
+    // ---- end inspection ----
+
     // ---- link ----
     // The link's state in words along the bottom, the stale look, recovery
     // after a missed reply or a lost device, and the link log.
@@ -377,6 +384,15 @@ private:
     // The feature section of the project file, and reading it back.
     QStringList FeatureProjectLines() const;
     void LoadFeatureProjectText(QStringView afterEnd);
+
+    // inspection
+    void CreateInspectionControls();
+    void btnInspectionClick();
+    // The live reading for the Inspection window's part coordinates.
+    void ShowPartReadout(const StageReading& reading);
+    // The inspection section of the project file, and reading it back.
+    QStringList InspectionProjectLines() const;
+    void LoadInspectionProjectText(QStringView afterEnd);
 
     // link
     void CreateLinkControls();

@@ -6,6 +6,7 @@
 #include "microstage/features/FeatureFile.h"
 #include "microstage/files/IFileHost.h"
 #include "microstage/files/TFileOperations.h"
+#include "microstage/inspection/InspectionFile.h"
 #include "microstage/measure/TStringGrid.h"
 
 #include <QEvent>
@@ -50,6 +51,7 @@ public:
     void ClearAll() override {
         form_.ClearAll();
         form_.LoadFeatureProjectText({});
+        form_.LoadInspectionProjectText({});
         otherAfterEnd_.clear();
     }
     void PlotPointFromText(const QString& x, const QString& y, const QString& z) override {
@@ -65,11 +67,13 @@ public:
     // Sections after "[End]" that this program does not know are saved again
     // as they were read.
     QStringList ProjectLinesAfterEnd() const override {
-        return form_.FeatureProjectLines() + otherAfterEnd_;
+        return form_.FeatureProjectLines() + form_.InspectionProjectLines() + otherAfterEnd_;
     }
     void LoadProjectTextAfterEnd(QStringView text) override {
-        otherAfterEnd_ = FeatureFile::LinesOutsideSection(text);
+        otherAfterEnd_ =
+            InspectionFile::LinesOutsideSection(FeatureFile::LinesOutsideSection(text));
         form_.LoadFeatureProjectText(text);
+        form_.LoadInspectionProjectText(text);
     }
 
 private:

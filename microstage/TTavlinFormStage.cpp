@@ -177,6 +177,7 @@ void TTavlinForm::ShowReadouts(const StageReading& reading) {
     stReadX->setText(NumberText::formatFixed3(reading.X, decimalSeparator_));
     stReadY->setText(NumberText::formatFixed3(reading.Y, decimalSeparator_));
     stReadZ->setText(NumberText::formatFixed3(reading.Z, decimalSeparator_));
+    ShowPartReadout(reading);
 }
 
 void TTavlinForm::BlinkOnLine() {

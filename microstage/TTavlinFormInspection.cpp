@@ -1,0 +1,68 @@
+// Inspecting a part against its drawing: the "Inspection" button of the main
+// window and the wiring of the "Inspection" window. The work is done by
+// TInspectionWindow and TInspection.
+
+#include "microstage/TTavlinForm.h"
+
+#include "microstage/features/window/TFeatureWindow.h"
+#include "microstage/inspection/ui/TInspectionWindow.h"
+#include "microstage/link/TLinkMonitor.h"
+#include "microstage/stage/StageReading.h"
+#include "microstage/uncertainty/PointBudget.h"
+#include "platform/SetupDirectory.h"
+
+#include <QGroupBox>
+#include <QLayout>
+#include <QPushButton>
+
+void TTavlinForm::CreateInspectionControls() {
+    // At the end of the strip under the charts, beside the report's buttons.
+    btnInspection = new QPushButton(QStringLiteral("Inspection..."), gbResults);
+    btnInspection->setObjectName(QStringLiteral("btnInspection"));
+    btnInspection->setAutoDefault(false);
+    btnInspection->setFixedHeight(18);
+    btnInspection->setToolTip(QStringLiteral("Part alignments, characteristics and verdicts"));
+    gbResults->layout()->addWidget(btnInspection);
+    gbResults->resize(gbResults->sizeHint().width(), gbResults->height());
+
+    InspectionWindow = new TInspectionWindow(Prompts(), this);
+    InspectionWindow->SetSources([this] {
+        TInspectionSources sources;
+        sources.features = &FeatureWindow->Operations().List();
+        sources.data = &project_.Coordinates();
+        sources.distances = &project_.Distances();
+        sources.angles = &project_.Angles();
+        const CalibrationParameters& p = project_.Calibration();
+        sources.parameters = {p.AlphaX, p.AlphaY, p.AlphaZ, p.ThetaX, p.ThetaY, p.ThetaZ};
+        sources.calibrated = p != CalibrationParameters{};
+        sources.budget = Uncertainty::ReadBudget(platform::setupFilePath());
+        return sources;
+    });
+    connect(btnInspection, &QPushButton::clicked, this, &TTavlinForm::btnInspectionClick);
+    connect(&project_, &TProject::TablesChanged, InspectionWindow, [this] {
+        if (InspectionWindow->isVisible())
+            InspectionWindow->Refresh();
+    });
+    connect(Link, &TLinkMonitor::StaleChanged, InspectionWindow, &TInspectionWindow::ShowStale);
+}
+
+void TTavlinForm::btnInspectionClick() {
+    InspectionWindow->SetFileDialogs(DataFolder, QStringLiteral("Nominals (*.csv)|*.csv"));
+    InspectionWindow->Refresh();
+    InspectionWindow->show();
+    InspectionWindow->raise();
+    InspectionWindow->activateWindow();
+}
+
+void TTavlinForm::ShowPartReadout(const StageReading& reading) {
+    if (InspectionWindow && InspectionWindow->isVisible())
+        InspectionWindow->ShowLivePosition(reading.X, reading.Y, reading.Z);
+}
+
+QStringList TTavlinForm::InspectionProjectLines() const {
+    return InspectionWindow->ProjectLines();
+}
+
+void TTavlinForm::LoadInspectionProjectText(QStringView afterEnd) {
+    InspectionWindow->LoadProjectText(afterEnd);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The "Inspection" window: the part's alignments and the one in force, the
+// live position and every point and feature in part coordinates, and the
+// characteristics with their verdicts in words and colour under the rule in
+// force, the part's summary always in view. A non-modal tool window owned by
+// the main window; the work is done by TInspection.
+
+#include "microstage/inspection/Inspection.h"
+
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+namespace platform {
+class IPrompts;
+}
+
+class TInspectionWindow : public QWidget {
+    Q_OBJECT
+public:
+    TInspectionWindow(platform::IPrompts& prompts, QWidget* owner);
+
+    TInspection& Inspection() { return inspection_; }
+    const TInspection& Inspection() const { return inspection_; }
+    // What the inspection reads; asked again at each refresh, so the features
+    // may live wherever their owner keeps them.
+    void SetSources(std::function<TInspectionSources()> sources);
+    // Where the nominals file dialog starts, and its filter.
+    void SetFileDialogs(const QString& folder, const QString& filter);
+
+    // Evaluates everything again and shows it.
+    void Refresh();
+    // The last evaluation.
+    const TInspectionState& State() const { return state_; }
+
+    // The live stage position, shown in part coordinates; stale as the
+    // readouts are.
+    void ShowLivePosition(double x, double y, double z);
+    void ShowStale(bool stale);
+    // The live position in the active part coordinates, or nothing.
+    std::optional<Eigen::Vector3d> PartPosition(double x, double y, double z) const;
+    // "Part A" or "Stage": which system the coordinates are in.
+    QString SystemName() const;
+
+    // The project file's inspection section, and reading it back (messages
+    // name the lines that could not be read).
+    QStringList ProjectLines() const;
+    void LoadProjectText(QStringView afterEnd);
+
+    void btnAddAlignmentClick();
+    void btnDeleteAlignmentClick();
+    void btnAddCharacteristicClick();
+    void btnDeleteCharacteristicClick();
+    void btnLoadNominalsClick();
+
+Q_SIGNALS:
+    // The active alignment changed (the main window's readouts may follow).
+    void SystemChanged();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CreateControls();
+    QWidget* CreateAlignmentControls();
+    QWidget* CreateCharacteristicControls();
+    void ShowAlignments();
+    void ShowCharacteristics();
+    void ShowPartRows();
+    void ShowSummary();
+    void ReportRead(int badLines, const QStringList& problems, const QString& where);
+
+    platform::IPrompts& prompts_;
+    TInspection inspection_;
+    TInspectionState state_;
+    std::function<TInspectionSources()> sources_;
+    QString dialogFolder_;
+    QString dialogFilter_;
+    std::optional<Eigen::Vector3d> live_;
+
+    QComboBox* cbActiveAlignment_ = nullptr;
+    QTableWidget* twAlignments_ = nullptr;
+    QLineEdit* edAlignmentName_ = nullptr;
+    QComboBox* cbAlignmentKind_ = nullptr;
+    QLineEdit* edAlignmentPlane_ = nullptr;
+    QLineEdit* edAlignmentLine_ = nullptr;
+    QLineEdit* edAlignmentOrigin_ = nullptr;
+    QLineEdit* edNominalPoints_ = nullptr;
+    QLabel* lblFrame_ = nullptr;
+    QLabel* lblPartPosition_ = nullptr;
+    QTableWidget* twPartCoordinates_ = nullptr;
+
+    QLineEdit* edCharName_ = nullptr;
+    QComboBox* cbCharKind_ = nullptr;
+    QLineEdit* edCharSource_ = nullptr;
+    QLineEdit* edCharSecond_ = nullptr;
+    QLineEdit* edCharNominal_ = nullptr;
+    QLineEdit* edCharUpper_ = nullptr;
+    QLineEdit* edCharLower_ = nullptr;
+    QLineEdit* edCharNominalY_ = nullptr;
+    QLineEdit* edCharMmc_ = nullptr;
+    QComboBox* cbCharMaterial_ = nullptr;
+    QTableWidget* twCharacteristics_ = nullptr;
+    QComboBox* cbDecisionRule_ = nullptr;
+    QLabel* lblRule_ = nullptr;
+    QLabel* lblPartSummary_ = nullptr;
+};
+
+// The background colour of a verdict's cell (always beside its words).
+QColor VerdictColour(TVerdict verdict);

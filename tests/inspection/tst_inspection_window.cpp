@@ -1,0 +1,216 @@
+// The "Inspection" window through its real widgets: opened from the main
+// window, an alignment made from fitted features, part coordinates, the
+// characteristics' verdicts in words and colour, the rule and the summary,
+// the stale look of the live position, and the project file keeping it all.
+
+#include "InspectionPlate.h"
+#include "window/WindowFixture.h"
+
+#include "microstage/features/window/TFeatureWindow.h"
+#include "microstage/inspection/ui/TInspectionWindow.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestInspectionWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        f_.start();
+        f_.form->show();
+    }
+    void cleanup() { f_.form.reset(); }
+
+    void inspectsThePlate();
+    void projectKeepsTheInspection();
+
+private:
+    // The plate's points in the coordinate table and its features fitted:
+    // L1, L2 (edges), C3, C4 (holes), P5 (face).
+    void MeasurePlate();
+    TInspectionWindow* Window() const { return f_.form->findChild<TInspectionWindow*>(); }
+    template <class T = QWidget> T* Control(const char* name) const {
+        return Window()->findChild<T*>(QLatin1String(name));
+    }
+    void Type(const char* name, const QString& text) const {
+        Control<QLineEdit>(name)->setText(text);
+    }
+    void Choose(const char* combo, const QString& text) const {
+        auto* box = Control<QComboBox>(combo);
+        box->setCurrentIndex(box->findText(text));
+        Q_EMIT box->activated(box->currentIndex());
+    }
+    void AddCharacteristic(const QString& name, const QString& kind, const QString& source,
+                           const QString& nominal, const QString& upper, const QString& lower);
+    // The row of the table whose first cell is `first`, or -1.
+    static int RowOf(const QTableWidget* table, const QString& first);
+
+    WindowFixture f_;
+    TInspectionPlate plate_;
+};
+
+void TestInspectionWindow::MeasurePlate() {
+    TTextTable& data = f_.form->Project().Coordinates();
+    for (int row = 1; plate_.data->RowInUse(row); ++row)
+        for (int column = 0; column < 4; ++column)
+            data.SetCell(column, row, plate_.data->Cell(column, row));
+    auto* features = f_.form->findChild<TFeatureWindow*>();
+    QVERIFY(features);
+    TFeatureOperations& fits = features->Operations();
+    QCOMPARE(fits.Fit(TFeatureType::Line, TCirclePlane::Points, QStringLiteral("1-11")), 1);
+    QCOMPARE(fits.Fit(TFeatureType::Line, TCirclePlane::Points, QStringLiteral("12-18")), 2);
+    QCOMPARE(fits.Fit(TFeatureType::Circle, TCirclePlane::XY, QStringLiteral("19-30")), 3);
+    QCOMPARE(fits.Fit(TFeatureType::Circle, TCirclePlane::XY, QStringLiteral("31-42")), 4);
+    QCOMPARE(fits.Fit(TFeatureType::Plane, TCirclePlane::Points, QStringLiteral("43-54")), 5);
+}
+
+void TestInspectionWindow::AddCharacteristic(const QString& name, const QString& kind,
+                                             const QString& source, const QString& nominal,
+                                             const QString& upper, const QString& lower) {
+    Type("edCharName", name);
+    Choose("cbCharKind", kind);
+    Type("edCharSource", source);
+    Type("edCharNominal", nominal);
+    Type("edCharUpper", upper);
+    Type("edCharLower", lower);
+    Control<QPushButton>("btnAddCharacteristic")->click();
+}
+
+int TestInspectionWindow::RowOf(const QTableWidget* table, const QString& first) {
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0) && table->item(row, 0)->text() == first)
+            return row;
+    return -1;
+}
+
+void TestInspectionWindow::inspectsThePlate() {
+    MeasurePlate();
+    QVERIFY(Window());
+    QVERIFY(!Window()->isVisible());
+    QVERIFY(f_.click(QStringLiteral("btnInspection")));
+    QVERIFY(Window()->isVisible());
+    QVERIFY(Window()->isWindow());
+    QCOMPARE(Window()->parent(), f_.form.get());
+
+    // The summary is in view from the start.
+    auto* summary = Control<QLabel>("lblPartSummary");
+    QCOMPARE(summary->text(), QStringLiteral("Part: no characteristics"));
+
+    Type("edAlignmentName", QStringLiteral("A"));
+    Choose("cbAlignmentKind", QStringLiteral("2D"));
+    Type("edAlignmentPlane", QStringLiteral("X-Y"));
+    Type("edAlignmentLine", QStringLiteral("L1"));
+    Type("edAlignmentOrigin", QStringLiteral("L1 L2"));
+    Control<QPushButton>("btnAddAlignment")->click();
+    QCOMPARE(f_.prompts.messages(), QStringList());
+    QCOMPARE(Control<QComboBox>("cbActiveAlignment")->currentText(), QStringLiteral("A"));
+    QVERIFY2(Control<QLabel>("lblFrame")->text().contains(QStringLiteral("turned 3.00000°")),
+             qPrintable(Control<QLabel>("lblFrame")->text()));
+
+    // Every point and feature in part coordinates: the holes where the drawing has them.
+    auto* coordinates = Control<QTableWidget>("twPartCoordinates");
+    const int hole = RowOf(coordinates, QStringLiteral("C4"));
+    QVERIFY(hole >= 0);
+    QCOMPARE(coordinates->item(hole, 1)->text(), QStringLiteral("45.0000"));
+    QCOMPARE(coordinates->item(hole, 2)->text(), QStringLiteral("20.0000"));
+
+    AddCharacteristic(QStringLiteral("1"), QStringLiteral("X"), QStringLiteral("C4"),
+                      QStringLiteral("45"), QStringLiteral("0.01"), QStringLiteral("-0.01"));
+    AddCharacteristic(QStringLiteral("2"), QStringLiteral("Size"), QStringLiteral("C3"),
+                      QStringLiteral("6.1"), QStringLiteral("0.01"), QStringLiteral("-0.01"));
+    QCOMPARE(f_.prompts.messages(), QStringList());
+    auto* table = Control<QTableWidget>("twCharacteristics");
+    const int verdict = int(CharacteristicHeaders().indexOf(QStringLiteral("Verdict")));
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(0, verdict)->text(), QStringLiteral("conforms"));
+    QCOMPARE(table->item(0, verdict)->background().color(), VerdictColour(TVerdict::Conforms));
+    QCOMPARE(table->item(1, verdict)->text(), QStringLiteral("does not conform"));
+    QCOMPARE(table->item(1, verdict)->background().color(),
+             VerdictColour(TVerdict::DoesNotConform));
+    QCOMPARE(summary->text(), QStringLiteral("Part: does not conform: 1 characteristic"));
+    QCOMPARE(summary->palette().color(QPalette::Window), VerdictColour(TVerdict::DoesNotConform));
+
+    // The rule in force is shown, and a change of it judges again.
+    QVERIFY(Control<QLabel>("lblRule")->text().contains(QStringLiteral("ISO 14253-1")));
+    Choose("cbDecisionRule", QStringLiteral("Simple acceptance"));
+    QVERIFY(Control<QLabel>("lblRule")->text().contains(QStringLiteral("simple acceptance")));
+
+    // A typing slip is told, and nothing is added.
+    AddCharacteristic(QStringLiteral("3"), QStringLiteral("Size"), QStringLiteral("C3"),
+                      QStringLiteral("6"), QStringLiteral("0,01x"), QString());
+    QCOMPARE(f_.prompts.messages().size(), 1);
+    QVERIFY(f_.prompts.messages()[0].contains(QStringLiteral("not a number")));
+    QCOMPARE(table->rowCount(), 2);
+
+    // An alignment the features do not define: kept, told in words, and the
+    // position is left without a verdict.
+    Type("edAlignmentName", QStringLiteral("Parallel"));
+    Type("edAlignmentOrigin", QStringLiteral("L1 L1"));
+    Control<QPushButton>("btnAddAlignment")->click();
+    QCOMPARE(f_.prompts.messages().size(), 2);
+    QVERIFY(f_.prompts.messages()[1].contains(QStringLiteral("parallel")));
+    QCOMPARE(table->item(0, verdict)->text(), QStringLiteral("no verdict"));
+    QCOMPARE(table->item(0, verdict)->background().color(), VerdictColour(TVerdict::None));
+    QVERIFY(summary->text().startsWith(QStringLiteral("Part: does not conform")));
+
+    // The live position in part coordinates, stale as the readouts are.
+    Choose("cbActiveAlignment", QStringLiteral("A"));
+    const Eigen::Vector3d stage = plate_.pose.ToStage({10, 20, 0});
+    Window()->ShowLivePosition(stage.x(), stage.y(), stage.z());
+    auto* live = Control<QLabel>("lblPartPosition");
+    QCOMPARE(live->text(), QStringLiteral("Part A position: X 10.0000  Y 20.0000  Z 0.0000"));
+    Window()->ShowStale(true);
+    QVERIFY(live->font().italic());
+    QCOMPARE(live->accessibleDescription(), QStringLiteral("old reading, not live"));
+    Window()->ShowStale(false);
+    QVERIFY(!live->font().italic());
+}
+
+void TestInspectionWindow::projectKeepsTheInspection() {
+    MeasurePlate();
+    f_.find<QLineEdit>(QStringLiteral("edProjectName"))->setText(QStringLiteral("Plate"));
+    QVERIFY(f_.form->SaveProject());
+    const QString path = f_.folder + QStringLiteral("/Data/Plate.prj");
+    const QByteArray plain = ReadAll(path);
+    QVERIFY(!plain.contains("[Inspection]"));
+
+    QVERIFY(f_.click(QStringLiteral("btnInspection")));
+    Type("edAlignmentName", QStringLiteral("A"));
+    Type("edAlignmentLine", QStringLiteral("L1"));
+    Type("edAlignmentOrigin", QStringLiteral("L1 L2"));
+    Control<QPushButton>("btnAddAlignment")->click();
+    AddCharacteristic(QStringLiteral("Ø A"), QStringLiteral("Size"), QStringLiteral("C3"),
+                      QStringLiteral("6"), QStringLiteral("0.01"), QStringLiteral("-0.01"));
+    QVERIFY(f_.form->SaveProject());
+    const QByteArray saved = ReadAll(path);
+    // After the features, where a reader of the plain format has stopped.
+    const qsizetype end = saved.indexOf("[End]\r\n");
+    QVERIFY(saved.indexOf("[End Features]\r\n[Inspection]\r\n") > end);
+    QVERIFY(saved.endsWith("[End Inspection]\r\n"));
+    QCOMPARE(saved.left(end), plain.left(plain.indexOf("[End]\r\n")));
+
+    // Loaded again and saved: byte for byte, but for the time of filing.
+    f_.prompts.pushFile(path);
+    QVERIFY(f_.click(QStringLiteral("btnLoadAll")));
+    QCOMPARE(Window()->Inspection().ActiveName(), QStringLiteral("A"));
+    QCOMPARE(Control<QTableWidget>("twCharacteristics")->rowCount(), 1);
+    QVERIFY(f_.form->SaveProject());
+    const QByteArray again = ReadAll(path);
+    QCOMPARE(again.mid(again.indexOf("[Coordinates]")), saved.mid(saved.indexOf("[Coordinates]")));
+    QCOMPARE(f_.prompts.errors(), QStringList());
+}
+
+QTEST_MAIN(TestInspectionWindow)
+#include "tst_inspection_window.moc"
