@@ -7,6 +7,7 @@
 #include "microstage/features/window/TFeatureWindow.h"
 #include "microstage/inspection/ui/TInspectionWindow.h"
 #include "microstage/link/TLinkMonitor.h"
+#include "microstage/report/InspectionReport.h"
 #include "microstage/stage/StageReading.h"
 #include "microstage/uncertainty/PointBudget.h"
 #include "platform/SetupDirectory.h"
@@ -57,6 +58,23 @@ void TTavlinForm::btnInspectionClick() {
 void TTavlinForm::ShowPartReadout(const StageReading& reading) {
     if (InspectionWindow && InspectionWindow->isVisible())
         InspectionWindow->ShowLivePosition(reading.X, reading.Y, reading.Z);
+}
+
+ReportInspection TTavlinForm::InspectionReport() const {
+    // Evaluated now, so the report holds what the tables hold at this moment.
+    InspectionWindow->Refresh();
+    const TInspection& inspection = InspectionWindow->Inspection();
+    const TInspectionState& state = InspectionWindow->State();
+    ReportInspection report;
+    report.summary = state.summary.Text();
+    report.rule = DecisionRuleText(inspection.Rule());
+    report.system = state.frame
+                        ? QStringLiteral("Part alignment \"%1\"").arg(inspection.ActiveName())
+                        : QStringLiteral("Stage coordinates");
+    report.headers = CharacteristicHeaders();
+    for (size_t i = 0; i < inspection.Characteristics().size(); ++i)
+        report.rows.append(CharacteristicCells(inspection.Characteristics()[i], state.results[i]));
+    return report;
 }
 
 QStringList TTavlinForm::InspectionProjectLines() const {

@@ -11,6 +11,7 @@
 // text blocks with tab stops: QTextDocument's own tables take seconds to lay out
 // and paginate at a thousand rows.
 
+#include "microstage/report/InspectionReport.h"
 #include "microstage/report/ReportHeader.h"
 #include "microstage/stage/Calibration.h"
 
@@ -39,6 +40,8 @@ struct ReportContent {
     // The size a view takes in the layout, in pixels shown; the picture's own
     // size when empty.
     std::array<QSize, 4> viewSizes;
+    // The part's summary on the first page and the characteristics table.
+    ReportInspection inspection;
 };
 
 class TMeasurementReport {
