@@ -10,8 +10,12 @@
 #include "microstage/features/window/TFeatureWindow.h"
 #include "microstage/inspection/ui/TInspectionWindow.h"
 
+#include "GlobalProcedures/NumberText.h"
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -178,6 +182,18 @@ void TestInspectionWindow::inspectsThePlate() {
     QCOMPARE(live->accessibleDescription(), QStringLiteral("old reading, not live"));
     Window()->ShowStale(false);
     QVERIFY(!live->font().italic());
+
+    // The main window's readouts in part coordinates by choice, the group's
+    // title saying so; the stage's again when the choice is taken back.
+    auto* readouts = f_.find<QGroupBox>(QStringLiteral("gbActualPosition"));
+    QCOMPARE(readouts->title(), QStringLiteral("Actual Position (mm)"));
+    Control<QCheckBox>("chkMainReadouts")->setChecked(true);
+    QCOMPARE(readouts->title(), QStringLiteral("Actual Position (mm, part a)"));
+    QCOMPARE(f_.text(QStringLiteral("stReadX")), QStringLiteral("10.000"));
+    QCOMPARE(f_.text(QStringLiteral("stReadY")), QStringLiteral("20.000"));
+    Control<QCheckBox>("chkMainReadouts")->setChecked(false);
+    QCOMPARE(readouts->title(), QStringLiteral("Actual Position (mm)"));
+    QCOMPARE(f_.text(QStringLiteral("stReadX")), NumberText::formatFixed3(float(stage.x())));
 }
 
 void TestInspectionWindow::projectKeepsTheInspection() {
@@ -201,7 +217,11 @@ void TestInspectionWindow::projectKeepsTheInspection() {
     const qsizetype end = saved.indexOf("[End]\r\n");
     QVERIFY(saved.indexOf("[End Features]\r\n[Inspection]\r\n") > end);
     QVERIFY(saved.endsWith("[End Inspection]\r\n"));
-    QCOMPARE(saved.left(end), plain.left(plain.indexOf("[End]\r\n")));
+    // The plain part is as before, but for the time of filing.
+    const qsizetype tables = saved.indexOf("[Coordinates]");
+    const qsizetype plainTables = plain.indexOf("[Coordinates]");
+    QCOMPARE(saved.mid(tables, end - tables),
+             plain.mid(plainTables, plain.indexOf("[End]\r\n") - plainTables));
 
     // Loaded again and saved: byte for byte, but for the time of filing.
     f_.prompts.pushFile(path);

@@ -4,6 +4,7 @@
 #include "microstage/inspection/InspectionFile.h"
 #include "platform/Prompts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -171,7 +172,14 @@ QWidget* TInspectionWindow::CreateAlignmentControls() {
 
     lblPartPosition_ = Named(new QLabel(group), "lblPartPosition");
     lblPartPosition_->setFont(lblFrame_->font());
-    grid->addWidget(lblPartPosition_, 2, 4, 1, 4);
+    grid->addWidget(lblPartPosition_, 2, 4, 1, 3);
+    chkMainReadouts_ = Named(
+        new QCheckBox(QStringLiteral("Main window in part coordinates"), group), "chkMainReadouts");
+    chkMainReadouts_->setToolTip(
+        QStringLiteral("The main window's Actual Position shows the active part coordinates; its "
+                       "title says which system"));
+    connect(chkMainReadouts_, &QCheckBox::toggled, this, &TInspectionWindow::SystemChanged);
+    grid->addWidget(chkMainReadouts_, 3, 6, 1, 2);
     twPartCoordinates_ = MakeTable({QStringLiteral("Point / feature"), QStringLiteral("X"),
                                     QStringLiteral("Y"), QStringLiteral("Z")},
                                    "twPartCoordinates", group);
@@ -354,6 +362,10 @@ std::optional<Eigen::Vector3d> TInspectionWindow::PartPosition(double x, double 
     if (!state_.frame)
         return std::nullopt;
     return state_.frame->ToPart({x, y, z});
+}
+
+bool TInspectionWindow::MainReadoutsInPart() const {
+    return chkMainReadouts_->isChecked();
 }
 
 QString TInspectionWindow::SystemName() const {
