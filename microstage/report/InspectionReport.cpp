@@ -10,7 +10,7 @@ QStringList CsvLines(const ReportInspection& inspection, const CsvExport::Format
                       QStringLiteral("Characteristics"),
                       CsvExport::Record({QStringLiteral("Part"), inspection.summary}, s),
                       CsvExport::Record({QStringLiteral("Rule"), inspection.rule}, s),
-                      CsvExport::Record({QStringLiteral("Coordinates"), inspection.system}, s),
+                      CsvExport::Record({QStringLiteral("Coordinate system"), inspection.system}, s),
                       CsvExport::Record(inspection.headers, s)};
     for (const QStringList& row : inspection.rows) {
         QStringList cells;

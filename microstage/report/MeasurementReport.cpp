@@ -352,7 +352,7 @@ void ComposeInspectionSummary(Composer& compose, const ReportContent& content) {
     if (inspection.IsEmpty())
         return;
     compose.fact(QStringLiteral("Part verdict"), inspection.summary);
-    compose.fact(QStringLiteral("Coordinates"), inspection.system);
+    compose.fact(QStringLiteral("Coordinate system"), inspection.system);
     compose.text(inspection.rule);
 }
 

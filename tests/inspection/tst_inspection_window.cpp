@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
@@ -258,7 +259,14 @@ void TestInspectionWindow::reportAndSpreadsheetCarryTheVerdicts() {
     const QStringList page1 = ReadBack::NormalisedLines(*first);
     QVERIFY2(page1.contains(QStringLiteral("Part verdict does not conform: 1 characteristic")),
              qPrintable(page1.join('\n')));
-    QVERIFY(page1.contains(QStringLiteral("Coordinates Part alignment \"A\"")));
+    QVERIFY(page1.contains(QStringLiteral("Coordinate system Part alignment \"A\"")));
+    // The window and the report for the README's pictures.
+    const QString folder = qEnvironmentVariable("TAVLIN_BUILD_DIR", QDir::tempPath()) +
+                           QStringLiteral("/inspection-png");
+    QVERIFY(QDir().mkpath(folder));
+    QFile::remove(folder + QStringLiteral("/inspection-report.pdf"));
+    QVERIFY(QFile::copy(pdf, folder + QStringLiteral("/inspection-report.pdf")));
+    QVERIFY(Window()->grab().save(folder + QStringLiteral("/inspection-window.png")));
     const auto all = ReadBack::Text(pdf, error);
     QVERIFY2(all, qPrintable(error));
     const QStringList lines = ReadBack::NormalisedLines(*all);

@@ -50,6 +50,7 @@ QTableWidget* MakeTable(const QStringList& headers, const char* name, QWidget* p
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setDefaultSectionSize(76);
     return table;
 }
 
@@ -301,12 +302,13 @@ void TInspectionWindow::ShowAlignments() {
                {a.name, AlignmentKindName(a.kind), a.plane, a.line, a.origin,
                 FormatNominalPoints(a.nominals)});
     }
+    twAlignments_->resizeColumnsToContents();
     cbActiveAlignment_->setCurrentIndex(
         std::max(0, cbActiveAlignment_->findData(inspection_.ActiveName())));
     if (state_.frame) {
         const TPartFrame& f = *state_.frame;
-        QString text = QStringLiteral("%1: turned %2° from the stage's X, origin at X %3 Y %4 Z %5 "
-                                      "on the stage")
+        QString text = QStringLiteral("%1: turned %2° from the stage's X; origin on the stage "
+                                      "at X %3 Y %4 Z %5")
                            .arg(SystemName())
                            .arg(f.Skew() * 180 / std::numbers::pi, 0, 'f', 5)
                            .arg(Millimetres(f.origin.x()), Millimetres(f.origin.y()),
@@ -345,6 +347,7 @@ void TInspectionWindow::ShowCharacteristics() {
         verdict->setBackground(VerdictColour(r.verdict));
         verdict->setForeground(Qt::black);
     }
+    twCharacteristics_->resizeColumnsToContents();
     const QSignalBlocker blocker(cbDecisionRule_);
     cbDecisionRule_->setCurrentIndex(cbDecisionRule_->findData(int(inspection_.Rule())));
     lblRule_->setText(DecisionRuleText(inspection_.Rule()));
