@@ -42,8 +42,10 @@ QLineEdit* MakeEdit(const QString& placeholder, const char* name, QWidget* paren
     return edit;
 }
 
-QTableWidget* MakeTable(const QStringList& headers, const char* name, QWidget* parent) {
+QTableWidget* MakeTable(const QStringList& headers, const char* name, const QString& title,
+                        QWidget* parent) {
     auto* table = Named(new QTableWidget(0, int(headers.size()), parent), name);
+    table->setAccessibleName(title);
     table->setHorizontalHeaderLabels(headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -126,6 +128,7 @@ void TInspectionWindow::CreateControls() {
     lblPartSummary_->setFont(bold);
     lblPartSummary_->setAutoFillBackground(true);
     lblPartSummary_->setMargin(4);
+    lblPartSummary_->setAccessibleName(QStringLiteral("Part summary"));
     top->addWidget(lblPartSummary_, 1);
     top->addWidget(new QLabel(QStringLiteral("Rule"), this));
     cbDecisionRule_ = Named(new QComboBox(this), "cbDecisionRule");
@@ -140,6 +143,7 @@ void TInspectionWindow::CreateControls() {
     layout->addLayout(top);
     lblRule_ = Named(new QLabel(this), "lblRule");
     lblRule_->setWordWrap(true);
+    lblRule_->setAccessibleName(QStringLiteral("Decision rule in force"));
     layout->addWidget(lblRule_);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -163,16 +167,17 @@ QWidget* TInspectionWindow::CreateAlignmentControls() {
     grid->addWidget(cbActiveAlignment_, 0, 1, 1, 2);
     lblFrame_ = Named(new QLabel(group), "lblFrame");
     lblFrame_->setWordWrap(true);
+    lblFrame_->setAccessibleName(QStringLiteral("Alignment in force"));
     grid->addWidget(lblFrame_, 0, 3, 1, 5);
 
     twAlignments_ = MakeTable({QStringLiteral("Name"), QStringLiteral("Kind"),
                                QStringLiteral("Plane"), QStringLiteral("X direction"),
                                QStringLiteral("Origin"), QStringLiteral("Nominal points")},
-                              "twAlignments", group);
+                              "twAlignments", QStringLiteral("Alignments"), group);
     grid->addWidget(twAlignments_, 1, 0, 1, 4);
 
     lblPartPosition_ = Named(new QLabel(group), "lblPartPosition");
-    lblPartPosition_->setFont(lblFrame_->font());
+    lblPartPosition_->setAccessibleName(QStringLiteral("Live position"));
     grid->addWidget(lblPartPosition_, 2, 4, 1, 3);
     chkMainReadouts_ = Named(
         new QCheckBox(QStringLiteral("Main window in part coordinates"), group), "chkMainReadouts");
@@ -183,7 +188,7 @@ QWidget* TInspectionWindow::CreateAlignmentControls() {
     grid->addWidget(chkMainReadouts_, 3, 6, 1, 2);
     twPartCoordinates_ = MakeTable({QStringLiteral("Point / feature"), QStringLiteral("X"),
                                     QStringLiteral("Y"), QStringLiteral("Z")},
-                                   "twPartCoordinates", group);
+                                   "twPartCoordinates", QStringLiteral("Part coordinates"), group);
     grid->addWidget(twPartCoordinates_, 1, 4, 1, 4);
 
     edAlignmentName_ = MakeEdit(QStringLiteral("Name, such as A"), "edAlignmentName", group);
@@ -219,7 +224,8 @@ QWidget* TInspectionWindow::CreateAlignmentControls() {
 QWidget* TInspectionWindow::CreateCharacteristicControls() {
     auto* group = new QGroupBox(QStringLiteral("Characteristics"), this);
     auto* grid = new QGridLayout(group);
-    twCharacteristics_ = MakeTable(CharacteristicHeaders(), "twCharacteristics", group);
+    twCharacteristics_ = MakeTable(CharacteristicHeaders(), "twCharacteristics",
+                                   QStringLiteral("Characteristics"), group);
     grid->addWidget(twCharacteristics_, 0, 0, 1, 8);
     edCharName_ = MakeEdit(QStringLiteral("Name, such as 1"), "edCharName", group);
     cbCharKind_ = Named(new QComboBox(group), "cbCharKind");
@@ -357,7 +363,10 @@ void TInspectionWindow::ShowSummary() {
     lblPartSummary_->setText(QStringLiteral("Part: ") + state_.summary.Text());
     QPalette palette = lblPartSummary_->palette();
     palette.setColor(QPalette::Window, VerdictColour(state_.summary.Overall()));
-    palette.setColor(QPalette::WindowText, Qt::black);
+    // Dark text on the pale verdict colour whatever the theme; a disabled
+    // window keeps its grey.
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText, Qt::black);
     lblPartSummary_->setPalette(palette);
 }
 
@@ -385,9 +394,11 @@ void TInspectionWindow::ShowLivePosition(double x, double y, double z) {
 }
 
 void TInspectionWindow::ShowStale(bool stale) {
+    // Active and inactive only: a disabled window keeps its own grey.
     QPalette palette = lblPartPosition_->palette();
-    palette.setColor(QPalette::WindowText,
-                     stale ? StaleText : this->palette().color(QPalette::WindowText));
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText,
+                         stale ? StaleText : this->palette().color(group, QPalette::WindowText));
     lblPartPosition_->setPalette(palette);
     QFont font = lblPartPosition_->font();
     font.setItalic(stale);
