@@ -258,6 +258,8 @@ private:
     // characteristics; it sits at the right end of the band under the charts.
     QPushButton* btnInspection = nullptr;
     class TInspectionWindow* InspectionWindow = nullptr;
+    // The inspection for the report and the spreadsheet export.
+    struct ReportInspection InspectionReport() const;
     // ---- end inspection ----
 
     // ---- link ----

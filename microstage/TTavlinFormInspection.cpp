@@ -4,9 +4,11 @@
 
 #include "microstage/TTavlinForm.h"
 
+#include "GlobalProcedures/NumberText.h"
 #include "microstage/features/window/TFeatureWindow.h"
 #include "microstage/inspection/ui/TInspectionWindow.h"
 #include "microstage/link/TLinkMonitor.h"
+#include "microstage/report/InspectionReport.h"
 #include "microstage/stage/StageReading.h"
 #include "microstage/uncertainty/PointBudget.h"
 #include "platform/SetupDirectory.h"
@@ -44,6 +46,11 @@ void TTavlinForm::CreateInspectionControls() {
             InspectionWindow->Refresh();
     });
     connect(Link, &TLinkMonitor::StaleChanged, InspectionWindow, &TInspectionWindow::ShowStale);
+    // Another system shows at once in the readouts, from the last reading.
+    connect(InspectionWindow, &TInspectionWindow::SystemChanged, this, [this] {
+        if (const auto& live = InspectionWindow->LivePosition())
+            ShowReadouts({float(live->x()), float(live->y()), float(live->z())});
+    });
 }
 
 void TTavlinForm::btnInspectionClick() {
@@ -55,8 +62,41 @@ void TTavlinForm::btnInspectionClick() {
 }
 
 void TTavlinForm::ShowPartReadout(const StageReading& reading) {
-    if (InspectionWindow && InspectionWindow->isVisible())
-        InspectionWindow->ShowLivePosition(reading.X, reading.Y, reading.Z);
+    if (!InspectionWindow)
+        return;
+    InspectionWindow->ShowLivePosition(reading.X, reading.Y, reading.Z);
+    // The stage's coordinates unless the operator chose the part's, and the
+    // group's title says which.
+    const auto part = InspectionWindow->MainReadoutsInPart()
+                          ? InspectionWindow->PartPosition(reading.X, reading.Y, reading.Z)
+                          : std::nullopt;
+    const QString title = part ? QStringLiteral("Actual Position (mm, %1)")
+                                     .arg(InspectionWindow->SystemName().toLower())
+                               : QStringLiteral("Actual Position (mm)");
+    if (gbActualPosition->title() != title)
+        gbActualPosition->setTitle(title);
+    if (part) {
+        stReadX->setText(NumberText::formatFixed3(part->x(), decimalSeparator_));
+        stReadY->setText(NumberText::formatFixed3(part->y(), decimalSeparator_));
+        stReadZ->setText(NumberText::formatFixed3(part->z(), decimalSeparator_));
+    }
+}
+
+ReportInspection TTavlinForm::InspectionReport() const {
+    // Evaluated now, so the report holds what the tables hold at this moment.
+    InspectionWindow->Refresh();
+    const TInspection& inspection = InspectionWindow->Inspection();
+    const TInspectionState& state = InspectionWindow->State();
+    ReportInspection report;
+    report.summary = state.summary.Text();
+    report.rule = DecisionRuleText(inspection.Rule());
+    report.system = state.frame
+                        ? QStringLiteral("Part alignment \"%1\"").arg(inspection.ActiveName())
+                        : QStringLiteral("Stage coordinates");
+    report.headers = CharacteristicHeaders();
+    for (size_t i = 0; i < inspection.Characteristics().size(); ++i)
+        report.rows.append(CharacteristicCells(inspection.Characteristics()[i], state.results[i]));
+    return report;
 }
 
 QStringList TTavlinForm::InspectionProjectLines() const {

@@ -62,6 +62,7 @@ public:
     QByteArray ViewDrawing(int view, const QList<PointLabel>& labels) const override {
         return Views() ? Views()->Drawing(view, labels) : QByteArray();
     }
+    ReportInspection Inspection() const override { return form_.InspectionReport(); }
     ReportHeader ReportFacts() const override {
         ReportHeader header;
         header.port = platform::comPortName(form_.SetupPortNumber);

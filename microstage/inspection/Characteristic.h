@@ -13,6 +13,13 @@
 //  - Simple acceptance: the value alone against the limits.
 // A characteristic whose U is not known is judged on its value alone, and
 // says so.
+//
+// U (k = 2) comes from the uncertainty propagation of the measured feature or
+// point: a feature's centre, size and direction through its fit, a position
+// along the part axis it is read on, a distance along its direction from both
+// ends (taken as independent), an angle from both directions, a form as the
+// span of two settings of the cross-hair. The uncertainty of the alignment's
+// own datums is not added, and a true position's bonus is taken as exact.
 
 #include "microstage/inspection/PartAlignment.h"
 

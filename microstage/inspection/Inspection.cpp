@@ -146,6 +146,7 @@ void TInspection::Clear() {
     characteristics_.clear();
     rule_ = TDecisionRule::Iso14253;
     uncertainty_.clear();
+    uncertaintyInputs_.reset();
 }
 
 const TInspection::TCachedUncertainty&
@@ -156,6 +157,12 @@ TInspection::UncertaintyOf(const QString& reference, const TFeature* feature,
         key += u' ' + feature->points + u' ' + feature->madeFrom + u' ' +
                ExactText(feature->fit.diameter) + u' ' + ExactText(feature->fit.length) + u' ' +
                ExactText(feature->fit.direction.x()) + u' ' + ExactText(feature->fit.direction.y());
+    if (!uncertaintyInputs_ || uncertaintyInputs_->budget != sources.budget ||
+        uncertaintyInputs_->parameters != sources.parameters ||
+        uncertaintyInputs_->calibrated != sources.calibrated) {
+        uncertainty_.clear();
+        uncertaintyInputs_ = sources;
+    }
     TCachedUncertainty& cached = uncertainty_[reference];
     if (cached.key == key && !key.isEmpty())
         return cached;

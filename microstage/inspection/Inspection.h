@@ -116,6 +116,9 @@ private:
     std::vector<TCharacteristic> characteristics_;
     TDecisionRule rule_ = TDecisionRule::Iso14253;
     mutable std::map<QString, TCachedUncertainty> uncertainty_;
+    // What the kept uncertainties were propagated with; another budget or
+    // calibration drops them.
+    mutable std::optional<TInspectionSources> uncertaintyInputs_;
 };
 
 // Why a name cannot name an alignment or characteristic, or nothing.

@@ -4,6 +4,7 @@
 // the folder where dialogs start. Tests implement it without a window.
 
 #include "microstage/files/TableFiles.h"
+#include "microstage/report/InspectionReport.h"
 #include "microstage/report/ReportHeader.h"
 #include "microstage/stage/Calibration.h"
 #include "microstage/uncertainty/ResultUncertainty.h"
@@ -47,6 +48,8 @@ public:
     virtual QByteArray ViewDrawing(int /*view*/, const QList<PointLabel>& /*labels*/) const {
         return {};
     }
+    // The part's inspection; empty when nothing is inspected.
+    virtual ReportInspection Inspection() const { return {}; }
     // ---- end report ----
 
     // ---- uncertainty ----

@@ -95,6 +95,10 @@ private:
 
 // What a block of the body is to the pagination.
 enum class Part { Text, Heading, TableHeader, TableRow };
+// Tables whose header row repeats over a page break: the three results tables,
+// room for more, and the characteristics.
+constexpr int ReportTables = 8;
+constexpr int InspectionTable = ReportTables - 1;
 struct BlockInfo {
     Part part = Part::Text;
     int table = -1; // for table header and rows
@@ -233,7 +237,7 @@ struct Page {
 };
 
 std::vector<Page> Paginate(const std::vector<QRectF>& rects, const std::vector<BlockInfo>& blocks,
-                           const std::array<std::size_t, 3>& headers, double height) {
+                           const std::array<std::size_t, ReportTables>& headers, double height) {
     std::vector<Page> pages;
     if (rects.empty())
         return pages;
@@ -352,6 +356,38 @@ void ComposeTables(Composer& compose, const ReportContent& content) {
     }
 }
 
+// The part's verdict on the first page, under the header.
+void ComposeInspectionSummary(Composer& compose, const ReportContent& content) {
+    const ReportInspection& inspection = content.inspection;
+    if (inspection.IsEmpty())
+        return;
+    compose.fact(QStringLiteral("Part verdict"), inspection.summary);
+    compose.fact(QStringLiteral("Coordinate system"), inspection.system);
+    compose.text(inspection.rule);
+}
+
+void ComposeInspection(Composer& compose, const ReportContent& content) {
+    const ReportInspection& inspection = content.inspection;
+    if (inspection.IsEmpty())
+        return;
+    compose.heading(QStringLiteral("Characteristics"), 10);
+    compose.text(inspection.rule);
+    // The notes, which run long, below the table instead of in a column.
+    const auto withoutNote = [](const QStringList& cells) {
+        return cells.mid(0, cells.size() - 1);
+    };
+    QList<QStringList> rows;
+    QStringList notes;
+    for (const QStringList& row : inspection.rows) {
+        rows.append(withoutNote(row));
+        if (!row.isEmpty() && !row.last().isEmpty())
+            notes.append(row.first() + QStringLiteral(": ") + row.last());
+    }
+    compose.table(InspectionTable, withoutNote(inspection.headers), rows);
+    for (const QString& note : notes)
+        compose.text(note);
+}
+
 // A line to sign on: name, date and signature, each with room to write.
 void ComposeApproval(Composer& compose) {
     const QString blank(18, u'_');
@@ -415,9 +451,11 @@ int TMeasurementReport::Paint(QPagedPaintDevice& device) const {
     Composer compose(document, layoutWidth);
     compose.heading(QStringLiteral("Measurement report"), 14);
     ComposeHeader(compose, content_);
+    ComposeInspectionSummary(compose, content_);
     ComposeCalibration(compose, content_);
     ComposeViews(compose, content_);
     ComposeTables(compose, content_);
+    ComposeInspection(compose, content_);
     ComposeApproval(compose);
 
     const std::vector<BlockInfo> blocks = compose.finish();
@@ -425,7 +463,7 @@ int TMeasurementReport::Paint(QPagedPaintDevice& device) const {
     QAbstractTextDocumentLayout& layout = *document.documentLayout();
     std::vector<QRectF> rects;
     rects.reserve(blocks.size());
-    std::array<std::size_t, 3> headers{};
+    std::array<std::size_t, ReportTables> headers{};
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const BlockInfo& info = blocks[rects.size()];
         if (info.part == Part::TableHeader)

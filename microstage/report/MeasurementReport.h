@@ -11,6 +11,7 @@
 // text blocks with tab stops: QTextDocument's own tables take seconds to lay out
 // and paginate at a thousand rows.
 
+#include "microstage/report/InspectionReport.h"
 #include "microstage/report/ReportHeader.h"
 #include "microstage/stage/Calibration.h"
 #include "microstage/uncertainty/ResultUncertainty.h"
@@ -43,6 +44,8 @@ struct ReportContent {
     std::array<QSize, 4> viewSizes;
     // The tables with U (k=2) beside each value, found from this; none: without.
     std::optional<Uncertainty::TResultContext> uncertainty;
+    // The part's summary on the first page and the characteristics table.
+    ReportInspection inspection;
 };
 
 class TMeasurementReport {

@@ -167,6 +167,7 @@ ReportContent TResultExport::Content() const {
             QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion();
     content.calibrated = host_.Calibrated();
     content.parameters = host_.Parameters();
+    content.inspection = host_.Inspection();
     for (std::size_t t = 0; t < content.tables.size(); ++t)
         content.tables[t] = &host_.Table(AllTableKinds[t]);
     content.uncertainty = host_.ResultUncertainty();
@@ -271,10 +272,13 @@ bool TResultExport::ExportCsv() {
     const auto context = host_.ResultUncertainty();
     const Uncertainty::TResultContext* uncertainty = context ? &*context : nullptr;
     QStringList paths{path};
+    const ReportInspection inspection = host_.Inspection();
     if (*layout == 1) {
         paths.clear();
         for (const TableKind kind : AllTableKinds)
             paths.append(CsvExport::TableFilePath(path, kind));
+        if (!inspection.IsEmpty())
+            paths.append(InspectionExport::CsvFilePath(path));
     }
     if (!MayReplace(paths, choice->fileName))
         return false;
@@ -283,12 +287,16 @@ bool TResultExport::ExportCsv() {
                                                    {&host_.Table(TableKind::Coordinates),
                                                     &host_.Table(TableKind::Distances),
                                                     &host_.Table(TableKind::Angles)},
-                                                   format, uncertainty));
+                                                   format, uncertainty) +
+                               InspectionExport::CsvLines(inspection, format));
     }
     for (const TableKind kind : AllTableKinds) {
         if (!Write(CsvExport::TableFilePath(path, kind),
                    CsvExport::TableLines(kind, host_.Table(kind), format, uncertainty)))
             return false;
     }
+    if (!inspection.IsEmpty())
+        return Write(InspectionExport::CsvFilePath(path),
+                     InspectionExport::CsvLines(inspection, format).mid(2));
     return true;
 }

@@ -403,6 +403,18 @@ void TestInspectionCore::sectionAndNominalsReadBack() {
              QStringList({QStringLiteral("[Features]"), QStringLiteral("x"),
                           QStringLiteral("[End Features]"), QStringLiteral("[Other]"), QString()}));
 
+    // Lines that cannot be read are counted and named; the rest loads.
+    const InspectionFile::TRead damaged = InspectionFile::ParseSection(
+        QStringLiteral("[Inspection]\nRule,Strict\nActive,Z\nAlignment,B,2D,X-Y\n"
+                       "Alignment,A,2D,X-Y,L1,L1 L2,\nCharacteristic,1,Size,C3,,six,,,,,\n"
+                       "Characteristic,2,Size,C3,,6,0.01,,,,\n[End Inspection]\nRule,Nonsense\n"));
+    QCOMPARE(damaged.badLineCount, 4); // not the line after the section
+    QCOMPARE(damaged.inspection.Alignments().size(), size_t(1));
+    QCOMPARE(damaged.inspection.Characteristics().size(), size_t(1));
+    QVERIFY(damaged.inspection.ActiveName().isEmpty());
+    QVERIFY2(damaged.problems.value(0).startsWith(QStringLiteral("Line 2: \"Strict\"")),
+             qPrintable(damaged.problems.join(u' ')));
+
     // The nominals file: the same rows under a header; a bad row is named.
     const QStringList nominals = InspectionFile::NominalsLines(inspection);
     QCOMPARE(nominals.first(), InspectionFile::NominalsHeader());

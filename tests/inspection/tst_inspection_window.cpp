@@ -4,13 +4,19 @@
 // the stale look of the live position, and the project file keeping it all.
 
 #include "InspectionPlate.h"
+#include "report/ReadBack.h"
 #include "window/WindowFixture.h"
 
 #include "microstage/features/window/TFeatureWindow.h"
 #include "microstage/inspection/ui/TInspectionWindow.h"
 
+#include "GlobalProcedures/NumberText.h"
+
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -35,6 +41,7 @@ private Q_SLOTS:
 
     void inspectsThePlate();
     void projectKeepsTheInspection();
+    void reportAndSpreadsheetCarryTheVerdicts();
 
 private:
     // The plate's points in the coordinate table and its features fitted:
@@ -176,6 +183,18 @@ void TestInspectionWindow::inspectsThePlate() {
     QCOMPARE(live->accessibleDescription(), QStringLiteral("old reading, not live"));
     Window()->ShowStale(false);
     QVERIFY(!live->font().italic());
+
+    // The main window's readouts in part coordinates by choice, the group's
+    // title saying so; the stage's again when the choice is taken back.
+    auto* readouts = f_.find<QGroupBox>(QStringLiteral("gbActualPosition"));
+    QCOMPARE(readouts->title(), QStringLiteral("Actual Position (mm)"));
+    Control<QCheckBox>("chkMainReadouts")->setChecked(true);
+    QCOMPARE(readouts->title(), QStringLiteral("Actual Position (mm, part a)"));
+    QCOMPARE(f_.text(QStringLiteral("stReadX")), QStringLiteral("10.000"));
+    QCOMPARE(f_.text(QStringLiteral("stReadY")), QStringLiteral("20.000"));
+    Control<QCheckBox>("chkMainReadouts")->setChecked(false);
+    QCOMPARE(readouts->title(), QStringLiteral("Actual Position (mm)"));
+    QCOMPARE(f_.text(QStringLiteral("stReadX")), NumberText::formatFixed3(float(stage.x())));
 }
 
 void TestInspectionWindow::projectKeepsTheInspection() {
@@ -199,7 +218,11 @@ void TestInspectionWindow::projectKeepsTheInspection() {
     const qsizetype end = saved.indexOf("[End]\r\n");
     QVERIFY(saved.indexOf("[End Features]\r\n[Inspection]\r\n") > end);
     QVERIFY(saved.endsWith("[End Inspection]\r\n"));
-    QCOMPARE(saved.left(end), plain.left(plain.indexOf("[End]\r\n")));
+    // The plain part is as before, but for the time of filing.
+    const qsizetype tables = saved.indexOf("[Coordinates]");
+    const qsizetype plainTables = plain.indexOf("[Coordinates]");
+    QCOMPARE(saved.mid(tables, end - tables),
+             plain.mid(plainTables, plain.indexOf("[End]\r\n") - plainTables));
 
     // Loaded again and saved: byte for byte, but for the time of filing.
     f_.prompts.pushFile(path);
@@ -210,6 +233,67 @@ void TestInspectionWindow::projectKeepsTheInspection() {
     const QByteArray again = ReadAll(path);
     QCOMPARE(again.mid(again.indexOf("[Coordinates]")), saved.mid(saved.indexOf("[Coordinates]")));
     QCOMPARE(f_.prompts.errors(), QStringList());
+}
+
+void TestInspectionWindow::reportAndSpreadsheetCarryTheVerdicts() {
+    MeasurePlate();
+    f_.find<QLineEdit>(QStringLiteral("edProjectName"))->setText(QStringLiteral("Plate"));
+    QVERIFY(f_.click(QStringLiteral("btnInspection")));
+    Type("edAlignmentName", QStringLiteral("A"));
+    Type("edAlignmentLine", QStringLiteral("L1"));
+    Type("edAlignmentOrigin", QStringLiteral("L1 L2"));
+    Control<QPushButton>("btnAddAlignment")->click();
+    AddCharacteristic(QStringLiteral("1"), QStringLiteral("X"), QStringLiteral("C4"),
+                      QStringLiteral("45"), QStringLiteral("0.01"), QStringLiteral("-0.01"));
+    AddCharacteristic(QStringLiteral("2"), QStringLiteral("Size"), QStringLiteral("C3"),
+                      QStringLiteral("6.1"), QStringLiteral("0.01"), QStringLiteral("-0.01"));
+
+    const QString pdf = f_.folder + QStringLiteral("/Data/plate.pdf");
+    f_.prompts.pushFile(pdf);
+    f_.prompts.pushTexts(QStringList{"Anna", "Plate 3", "DRW-9", "SN 12"});
+    QVERIFY(f_.click(QStringLiteral("btnReport")));
+    QVERIFY2(f_.prompts.errors().isEmpty(), qPrintable(f_.prompts.errors().join('\n')));
+    QString error;
+    const auto first = ReadBack::Text(pdf, error, 1, 1);
+    QVERIFY2(first, qPrintable(error));
+    const QStringList page1 = ReadBack::NormalisedLines(*first);
+    QVERIFY2(page1.contains(QStringLiteral("Part verdict does not conform: 1 characteristic")),
+             qPrintable(page1.join('\n')));
+    QVERIFY(page1.contains(QStringLiteral("Coordinate system Part alignment \"A\"")));
+    // The window and the report for the README's pictures.
+    const QString folder = qEnvironmentVariable("TAVLIN_BUILD_DIR", QDir::tempPath()) +
+                           QStringLiteral("/inspection-png");
+    QVERIFY(QDir().mkpath(folder));
+    QFile::remove(folder + QStringLiteral("/inspection-report.pdf"));
+    QVERIFY(QFile::copy(pdf, folder + QStringLiteral("/inspection-report.pdf")));
+    QVERIFY(Window()->grab().save(folder + QStringLiteral("/inspection-window.png")));
+    const auto all = ReadBack::Text(pdf, error);
+    QVERIFY2(all, qPrintable(error));
+    const QStringList lines = ReadBack::NormalisedLines(*all);
+    const auto hasLine = [&lines](const QString& start) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&start](const QString& l) { return l.startsWith(start); });
+    };
+    QVERIFY2(hasLine(QStringLiteral("Characteristic Kind Source Nominal Upper tol. Lower tol. "
+                                    "Actual Deviation U (k=2) Verdict")),
+             qPrintable(lines.join('\n')));
+    QVERIFY(hasLine(QStringLiteral("1 X C4 45.0000 +0.0100 -0.0100 45.0000 +0.0000")));
+    QVERIFY(hasLine(QStringLiteral("2 Size C3 6.1000 +0.0100 -0.0100 6.0000 -0.1000")));
+
+    // The one-file spreadsheet gains the characteristics after the tables.
+    f_.prompts.pushFile(f_.folder + QStringLiteral("/Data/plate"));
+    f_.prompts.pushFilter(0);
+    f_.prompts.pushItem(0);
+    QVERIFY(f_.click(QStringLiteral("btnExportCsv")));
+    const QByteArray csv = ReadAll(f_.folder + QStringLiteral("/Data/plate.csv"));
+    const qsizetype at = csv.indexOf("\r\nCharacteristics\r\n");
+    QVERIFY(at > 0);
+    const QList<QByteArray> tail = csv.mid(at + 2).split('\n');
+    QCOMPARE(tail.value(1), QByteArray("Part,does not conform: 1 characteristic\r"));
+    QVERIFY(tail.value(2).startsWith("Rule,\"Decision rule: ISO 14253-1"));
+    QVERIFY(tail.value(5).startsWith("1,X,C4,45.0000,+0.0100,-0.0100,45.0000,"));
+    QVERIFY(tail.value(5).contains(",conforms,"));
+    QVERIFY(tail.value(6).contains(",does not conform,"));
 }
 
 QTEST_MAIN(TestInspectionWindow)

@@ -4,6 +4,7 @@
 #include "microstage/inspection/InspectionFile.h"
 #include "platform/Prompts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -41,14 +42,17 @@ QLineEdit* MakeEdit(const QString& placeholder, const char* name, QWidget* paren
     return edit;
 }
 
-QTableWidget* MakeTable(const QStringList& headers, const char* name, QWidget* parent) {
+QTableWidget* MakeTable(const QStringList& headers, const char* name, const QString& title,
+                        QWidget* parent) {
     auto* table = Named(new QTableWidget(0, int(headers.size()), parent), name);
+    table->setAccessibleName(title);
     table->setHorizontalHeaderLabels(headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setDefaultSectionSize(76);
     return table;
 }
 
@@ -124,6 +128,7 @@ void TInspectionWindow::CreateControls() {
     lblPartSummary_->setFont(bold);
     lblPartSummary_->setAutoFillBackground(true);
     lblPartSummary_->setMargin(4);
+    lblPartSummary_->setAccessibleName(QStringLiteral("Part summary"));
     top->addWidget(lblPartSummary_, 1);
     top->addWidget(new QLabel(QStringLiteral("Rule"), this));
     cbDecisionRule_ = Named(new QComboBox(this), "cbDecisionRule");
@@ -138,6 +143,7 @@ void TInspectionWindow::CreateControls() {
     layout->addLayout(top);
     lblRule_ = Named(new QLabel(this), "lblRule");
     lblRule_->setWordWrap(true);
+    lblRule_->setAccessibleName(QStringLiteral("Decision rule in force"));
     layout->addWidget(lblRule_);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -161,20 +167,28 @@ QWidget* TInspectionWindow::CreateAlignmentControls() {
     grid->addWidget(cbActiveAlignment_, 0, 1, 1, 2);
     lblFrame_ = Named(new QLabel(group), "lblFrame");
     lblFrame_->setWordWrap(true);
+    lblFrame_->setAccessibleName(QStringLiteral("Alignment in force"));
     grid->addWidget(lblFrame_, 0, 3, 1, 5);
 
     twAlignments_ = MakeTable({QStringLiteral("Name"), QStringLiteral("Kind"),
                                QStringLiteral("Plane"), QStringLiteral("X direction"),
                                QStringLiteral("Origin"), QStringLiteral("Nominal points")},
-                              "twAlignments", group);
+                              "twAlignments", QStringLiteral("Alignments"), group);
     grid->addWidget(twAlignments_, 1, 0, 1, 4);
 
     lblPartPosition_ = Named(new QLabel(group), "lblPartPosition");
-    lblPartPosition_->setFont(lblFrame_->font());
-    grid->addWidget(lblPartPosition_, 2, 4, 1, 4);
+    lblPartPosition_->setAccessibleName(QStringLiteral("Live position"));
+    grid->addWidget(lblPartPosition_, 2, 4, 1, 3);
+    chkMainReadouts_ = Named(
+        new QCheckBox(QStringLiteral("Main window in part coordinates"), group), "chkMainReadouts");
+    chkMainReadouts_->setToolTip(
+        QStringLiteral("The main window's Actual Position shows the active part coordinates; its "
+                       "title says which system"));
+    connect(chkMainReadouts_, &QCheckBox::toggled, this, &TInspectionWindow::SystemChanged);
+    grid->addWidget(chkMainReadouts_, 3, 6, 1, 2);
     twPartCoordinates_ = MakeTable({QStringLiteral("Point / feature"), QStringLiteral("X"),
                                     QStringLiteral("Y"), QStringLiteral("Z")},
-                                   "twPartCoordinates", group);
+                                   "twPartCoordinates", QStringLiteral("Part coordinates"), group);
     grid->addWidget(twPartCoordinates_, 1, 4, 1, 4);
 
     edAlignmentName_ = MakeEdit(QStringLiteral("Name, such as A"), "edAlignmentName", group);
@@ -210,7 +224,8 @@ QWidget* TInspectionWindow::CreateAlignmentControls() {
 QWidget* TInspectionWindow::CreateCharacteristicControls() {
     auto* group = new QGroupBox(QStringLiteral("Characteristics"), this);
     auto* grid = new QGridLayout(group);
-    twCharacteristics_ = MakeTable(CharacteristicHeaders(), "twCharacteristics", group);
+    twCharacteristics_ = MakeTable(CharacteristicHeaders(), "twCharacteristics",
+                                   QStringLiteral("Characteristics"), group);
     grid->addWidget(twCharacteristics_, 0, 0, 1, 8);
     edCharName_ = MakeEdit(QStringLiteral("Name, such as 1"), "edCharName", group);
     cbCharKind_ = Named(new QComboBox(group), "cbCharKind");
@@ -293,12 +308,13 @@ void TInspectionWindow::ShowAlignments() {
                {a.name, AlignmentKindName(a.kind), a.plane, a.line, a.origin,
                 FormatNominalPoints(a.nominals)});
     }
+    twAlignments_->resizeColumnsToContents();
     cbActiveAlignment_->setCurrentIndex(
         std::max(0, cbActiveAlignment_->findData(inspection_.ActiveName())));
     if (state_.frame) {
         const TPartFrame& f = *state_.frame;
-        QString text = QStringLiteral("%1: turned %2° from the stage's X, origin at X %3 Y %4 Z %5 "
-                                      "on the stage")
+        QString text = QStringLiteral("%1: turned %2° from the stage's X; origin on the stage "
+                                      "at X %3 Y %4 Z %5")
                            .arg(SystemName())
                            .arg(f.Skew() * 180 / std::numbers::pi, 0, 'f', 5)
                            .arg(Millimetres(f.origin.x()), Millimetres(f.origin.y()),
@@ -337,6 +353,7 @@ void TInspectionWindow::ShowCharacteristics() {
         verdict->setBackground(VerdictColour(r.verdict));
         verdict->setForeground(Qt::black);
     }
+    twCharacteristics_->resizeColumnsToContents();
     const QSignalBlocker blocker(cbDecisionRule_);
     cbDecisionRule_->setCurrentIndex(cbDecisionRule_->findData(int(inspection_.Rule())));
     lblRule_->setText(DecisionRuleText(inspection_.Rule()));
@@ -346,7 +363,10 @@ void TInspectionWindow::ShowSummary() {
     lblPartSummary_->setText(QStringLiteral("Part: ") + state_.summary.Text());
     QPalette palette = lblPartSummary_->palette();
     palette.setColor(QPalette::Window, VerdictColour(state_.summary.Overall()));
-    palette.setColor(QPalette::WindowText, Qt::black);
+    // Dark text on the pale verdict colour whatever the theme; a disabled
+    // window keeps its grey.
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText, Qt::black);
     lblPartSummary_->setPalette(palette);
 }
 
@@ -354,6 +374,10 @@ std::optional<Eigen::Vector3d> TInspectionWindow::PartPosition(double x, double 
     if (!state_.frame)
         return std::nullopt;
     return state_.frame->ToPart({x, y, z});
+}
+
+bool TInspectionWindow::MainReadoutsInPart() const {
+    return chkMainReadouts_->isChecked();
 }
 
 QString TInspectionWindow::SystemName() const {
@@ -370,9 +394,11 @@ void TInspectionWindow::ShowLivePosition(double x, double y, double z) {
 }
 
 void TInspectionWindow::ShowStale(bool stale) {
+    // Active and inactive only: a disabled window keeps its own grey.
     QPalette palette = lblPartPosition_->palette();
-    palette.setColor(QPalette::WindowText,
-                     stale ? StaleText : this->palette().color(QPalette::WindowText));
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText,
+                         stale ? StaleText : this->palette().color(group, QPalette::WindowText));
     lblPartPosition_->setPalette(palette);
     QFont font = lblPartPosition_->font();
     font.setItalic(stale);

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -45,6 +46,10 @@ public:
     std::optional<Eigen::Vector3d> PartPosition(double x, double y, double z) const;
     // "Part A" or "Stage": which system the coordinates are in.
     QString SystemName() const;
+    // Whether the operator chose part coordinates for the main window's
+    // readouts, and the last live position (stage) shown.
+    bool MainReadoutsInPart() const;
+    const std::optional<Eigen::Vector3d>& LivePosition() const { return live_; }
 
     // The project file's inspection section, and reading it back (messages
     // name the lines that could not be read).
@@ -58,7 +63,8 @@ public:
     void btnLoadNominalsClick();
 
 Q_SIGNALS:
-    // The active alignment changed (the main window's readouts may follow).
+    // The active alignment or the readouts' choice changed (the main window's
+    // readouts follow).
     void SystemChanged();
 
 protected:
@@ -92,6 +98,7 @@ private:
     QLineEdit* edNominalPoints_ = nullptr;
     QLabel* lblFrame_ = nullptr;
     QLabel* lblPartPosition_ = nullptr;
+    QCheckBox* chkMainReadouts_ = nullptr;
     QTableWidget* twPartCoordinates_ = nullptr;
 
     QLineEdit* edCharName_ = nullptr;
