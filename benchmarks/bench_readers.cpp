@@ -66,20 +66,19 @@ void BenchReaders::initTestCase() {
 void BenchReaders::referenceAtTheBound_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("loads");
-    // Distances of a ring of points, about the 6.7 MB of a million short lines.
+    // Distances between ten points, about a million short lines in 6.7 MB.
     const QString million = dir_.filePath(QStringLiteral("distances.csv"));
-    QVERIFY(WriteFile(million, 6'700'000, [](int i) {
-                return "S" + QByteArray::number(i % 1000) + ",S" +
-                       QByteArray::number(i % 1000 + 1) + ",20.000";
-            }) > 500'000);
+    QVERIFY(WriteFile(million, 6'700'000, [](int i) -> QByteArray {
+                return QByteArray::number(i % 9) + ',' + QByteArray::number(i % 9 + 1) + ",1";
+            }) > 900'000);
     QTest::newRow("distances, a million lines") << million << true;
     const QString distances = dir_.filePath(QStringLiteral("distances-bound.csv"));
-    QVERIFY(WriteFile(distances, Bound, [](int i) {
+    QVERIFY(WriteFile(distances, Bound, [](int i) -> QByteArray {
                 return "S" + QByteArray::number(i) + ",S" + QByteArray::number(i + 1) + ",20.000";
             }) > 0);
     QTest::newRow("distances, at the bound") << distances << true;
     const QString points = dir_.filePath(QStringLiteral("points-bound.csv"));
-    QVERIFY(WriteFile(points, Bound, [](int i) {
+    QVERIFY(WriteFile(points, Bound, [](int i) -> QByteArray {
                 return "P" + QByteArray::number(i) + "," + QByteArray::number(i % 100) + ".125,-" +
                        QByteArray::number(i % 37) + ".5," + QByteArray::number(i % 11) + ".25";
             }) > 0);
@@ -111,8 +110,9 @@ void BenchReaders::featureTableAtTheBound_data() {
                       [&header](int i) { return i == 0 ? header : FeatureRow(i - 1); }) > 80'000);
     QTest::newRow("feature rows up to the bound") << full << 999;
     const QString blank = dir_.filePath(QStringLiteral("features-blank.ftb"));
-    QVERIFY(WriteFile(blank, Bound, [](int i) { return i < 999 ? FeatureRow(i) : QByteArray(); }) >
-            999);
+    QVERIFY(WriteFile(blank, Bound, [](int i) -> QByteArray {
+                return i < 999 ? FeatureRow(i) : QByteArray();
+            }) > 999);
     QTest::newRow("999 rows, then empty lines to the bound") << blank << 999;
     QTest::newRow("one byte over the bound, refused") << over() << -1;
 }
