@@ -51,7 +51,7 @@ void BenchFiles::loadFullProject() {
     QVERIFY(form_->SaveProject());
     QBENCHMARK {
         prompts_.pushFile(path);
-        form_->btnLoadAllClick();
+        drive::control<QPushButton>(form_, "btnLoadAll")->click();
     }
     QCOMPARE(drive::project(form_).PointCounter(), 999);
     QCOMPARE(drive::control<TStringGrid>(form_, "sgAngles")->Table().Cell(0, 999),
@@ -99,9 +99,9 @@ void BenchFiles::loadFileAtTheBound() {
         prompts_.clear();
         prompts_.pushFile(path);
         if (project)
-            form_->btnLoadAllClick();
+            drive::control<QPushButton>(form_, "btnLoadAll")->click();
         else
-            form_->btnLoadCoordinatesClick();
+            drive::control<QPushButton>(form_, "btnLoadCoordinates")->click();
         (void)form_->grab();
     }
     QVERIFY(prompts_.errors().isEmpty());

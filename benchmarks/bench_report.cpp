@@ -6,6 +6,7 @@
 #include "FullData.h"
 #include "window/WindowFixture.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -46,7 +47,7 @@ void BenchReport::reportOfFullProject() {
         prompts_.pushFile(path);
         prompts_.pushFilter(0);
         prompts_.pushYesNo(false); // not printed
-        form_->btnReportClick();
+        drive::control<QAction>(form_, "actReport")->trigger();
     }
     QVERIFY(prompts_.errors().isEmpty());
     QVERIFY(QFile(path).size() > 0);
@@ -59,7 +60,7 @@ void BenchReport::csvOfFullProject() {
         prompts_.pushFile(path);
         prompts_.pushFilter(1); // semicolons and decimal commas: every number converted
         prompts_.pushItem(0);
-        form_->btnExportCsvClick();
+        drive::control<QAction>(form_, "actExportCsv")->trigger();
     }
     QVERIFY(prompts_.errors().isEmpty());
     QVERIFY(QFile(path).size() > 0);

@@ -71,7 +71,6 @@ public:
 
     // ---- operations and handlers the tests and benchmarks drive ----
     void tShutdownTimer();
-    void Image1DblClick();
     // Polling loop.
     void USBSuccess();
 
@@ -89,8 +88,6 @@ public:
     void ClearAllSeries();
     void PlotPointFromText(const QString& x, const QString& y, const QString& z);
     bool HasRecordedPoints() const;
-    bool ProjectNamePresent() const;
-    QString MakeTimestampName() const;
     void PickDistancePoint();
     void PickAnglePoint();
     void Series1Click(int index);
@@ -99,14 +96,9 @@ public:
     // files
     // Writes the project file; true when it was written completely.
     bool SaveProject();
-    void btnLoadAllClick();
-    void btnSaveCoordinatesClick();
-    void btnLoadCoordinatesClick();
 
     // report
     void SaveViewPicture(int view); // view 1..4: X-Y, X-Z, Y-Z, 3D
-    void btnReportClick();
-    void btnExportCsvClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -308,6 +300,16 @@ private:
     // shipped default); never the password itself.
     QString MaintenancePasswordRecord;
     void FormCreate();
+    // The logo's double click: the maintenance column in or out of view.
+    void Image1DblClick();
+    // The buttons and actions of the files and the results.
+    void btnLoadAllClick();
+    void btnSaveCoordinatesClick();
+    void btnLoadCoordinatesClick();
+    void btnReportClick();
+    void btnExportCsvClick();
+    bool ProjectNamePresent() const;
+    QString MakeTimestampName() const;
     void edPasswordChange();
     void ReadSetupFile();
     void ShowCalibrationParameters();

@@ -97,8 +97,10 @@ private Q_SLOTS:
 
     void logoIsDrawnAtFullResolution() {
         // As drawn on the screen and as the picture itself at that size.
-        const QImage shown = Picture(f_.form->Image1);
-        QCOMPARE(shown.size(), (QSizeF(f_.form->Image1->size()) * ExpectedScale()).toSize());
+        const QImage shown = Picture(drive::control<QLabel>(f_.form, "Image1"));
+        QCOMPARE(
+            shown.size(),
+            (QSizeF(drive::control<QLabel>(f_.form, "Image1")->size()) * ExpectedScale()).toSize());
         QImage expected(shown.size(), QImage::Format_ARGB32);
         expected.fill(Qt::red);
         QPainter painter(&expected);
@@ -119,7 +121,7 @@ private Q_SLOTS:
 
     void statusPanelFillsItsArea() {
         // The serial component's panel, as its service window shows it.
-        QWidget* panel = f_.form->USB;
+        QWidget* panel = drive::control<TPortManagerRS232>(f_.form, "USB");
         const QImage image = Picture(panel);
         QCOMPARE(image.size(), (QSizeF(panel->size()) * ExpectedScale()).toSize());
         const QColor silver(0xC0, 0xC0, 0xC0);

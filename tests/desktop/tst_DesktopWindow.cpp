@@ -288,11 +288,11 @@ void TestDesktopWindow::narrowingGivesTheLayoutsWidth() {
                                     drive::control<QLabel>(f_.form, "Label15")};
     QCOMPARE(f_.form->width(), 968);
     for (int round = 0; round < 2; ++round) {
-        f_.form->Image1DblClick();
+        drive::doubleClick(f_.form, "Image1");
         QCOMPARE(f_.form->width(), 1212);
         for (QWidget* w : column)
             QVERIFY(w->geometry().right() < f_.form->width());
-        f_.form->Image1DblClick();
+        drive::doubleClick(f_.form, "Image1");
         QCOMPARE(f_.form->width(), 968);
         for (QWidget* w : column)
             QVERIFY2(w->geometry().left() >= f_.form->width(), "the column shows at the edge");
@@ -453,7 +453,7 @@ void TestDesktopWindow::tabChain() {
     startUnlocked(f_);
     TTavlinForm* form = f_.form.get();
     if (wide)
-        form->Image1DblClick();
+        drive::doubleClick(form, "Image1");
     form->show();
     QApplication::setActiveWindow(form);
     QVERIFY(QTest::qWaitForWindowActive(form));

@@ -336,7 +336,7 @@ void TestFaults::tableFileOnFullDisk() {
     recordPoints(2);
     const QString path = folder_ + QStringLiteral("/points.txt");
     prompts_.pushFile(path);
-    form_->btnSaveCoordinatesClick();
+    drive::control<QPushButton>(form_, "btnSaveCoordinates")->click();
     const QByteArray good = contentOf(path);
     QCOMPARE(good, QByteArray("1,1.000,-1.000,0.500\r\n2,2.000,-2.000,1.000\r\n"));
 
@@ -344,7 +344,7 @@ void TestFaults::tableFileOnFullDisk() {
     prompts_.pushFile(path);
     {
         TFullDisk fullDisk;
-        form_->btnSaveCoordinatesClick();
+        drive::control<QPushButton>(form_, "btnSaveCoordinates")->click();
     }
     const QByteArray kept = contentOf(path);
     QCOMPARE(kept, good);

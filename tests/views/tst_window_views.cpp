@@ -124,12 +124,12 @@ void TestWindowViews::widthChangeLaysOutAgain() {
     QVERIFY(QTest::qWaitForWindowExposed(f_.form.get()));
     drive::control<QToolButton>(form(), "sb3DView")->click();
     QCOMPARE(front(), views()->Chart(4));
-    form().Image1DblClick();
+    drive::doubleClick(form(), "Image1");
     QCOMPARE(form().width(), 1212);
     QCOMPARE(front(), views()->Chart(1));
     QVERIFY(drive::control<QToolButton>(form(), "sb3DView")->isChecked());
     QCOMPARE(views()->ChartWidth(), form().width() * 49 / 100);
-    form().Image1DblClick();
+    drive::doubleClick(form(), "Image1");
     QCOMPARE(form().width(), 968);
     QCOMPARE(views()->ChartWidth(), form().width() * 62 / 100);
     QCOMPARE(views()->Chart(4)->width(), views()->ChartWidth());

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <QtGlobal>
 #include <memory>
@@ -54,6 +55,11 @@ template <class T = QWidget, class W> T* control(const W& form, const QString& n
         qFatal("The window has no %s named \"%s\"", T::staticMetaObject.className(),
                qPrintable(name));
     return object;
+}
+
+// A double click on a control, as the operator's mouse gives it.
+template <class W> void doubleClick(const W& form, const QString& name) {
+    QTest::mouseDClick(control<QWidget>(form, name), Qt::LeftButton);
 }
 
 // The record of the work and the stage session of the window.

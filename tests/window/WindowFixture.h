@@ -54,13 +54,7 @@ struct WindowFixture {
     // A control of the window by its object name (the window names each after
     // its member), or by its accessible name when no object has that name.
     template <class T = QWidget> T* find(const QString& name) const {
-        if (T* control = form->findChild<T*>(name))
-            return control;
-        for (T* control : form->findChildren<T*>())
-            if (const auto* widget = qobject_cast<const QWidget*>(control);
-                widget && widget->accessibleName() == name)
-                return control;
-        return nullptr;
+        return drive::find<T>(form, name);
     }
     QAbstractButton* button(const QString& name) const { return find<QAbstractButton>(name); }
     // Clicks a button like the operator; false when there is none of that name.
@@ -85,8 +79,8 @@ struct WindowFixture {
         return {};
     }
 
-    TProject& project() const { return form->Project(); }
-    TStageSession& session() const { return form->Session(); }
+    TProject& project() const { return drive::project(form); }
+    TStageSession& session() const { return drive::session(form); }
 
     TPlotViews* views() const {
         return form->findChild<TPlotViews*>(QString(), Qt::FindDirectChildrenOnly);

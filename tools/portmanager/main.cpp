@@ -7,7 +7,9 @@
 // to a PNG file and exits (the picture of the README).
 
 #include "PortManagerRS232/TPortManagerRS232.h"
-#include "testing/TFakeSerialPort.h"
+#include "SampleExchangePort.h"
+
+#include <memory>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -229,12 +231,13 @@ int main(int argc, char* argv[]) {
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("snapshot"))) {
-        auto* port = new TFakeSerialPort;
-        TPortManagerRS232 component{std::unique_ptr<ISerialPort>(port)};
+        auto sample = std::make_unique<TSampleExchangePort>("BR 012345-002500 0008001\r");
+        TSampleExchangePort* port = sample.get();
+        TPortManagerRS232 component{std::move(sample)};
         component.SetPortNumber(quint16(parser.value(QStringLiteral("port")).toUInt()));
         component.SetBaudRate(19200);
         component.SetCommand(QStringLiteral("BR00"));
-        port->Deliver("BR 012345-002500 0008001\r");
+        port->Answer();
         const bool saved =
             component.grab().toImage().save(parser.value(QStringLiteral("snapshot")), "PNG");
         return saved ? 0 : 1;
