@@ -4,6 +4,7 @@
 
 #include "window/WindowFixture.h"
 
+#include "microstage/features/FeatureFile.h"
 #include "microstage/features/FeatureOutline.h"
 #include "microstage/features/window/TFeatureDrawing.h"
 #include "microstage/features/window/TFeatureWindow.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void projectKeepsFeatures();
     void renderFittedCircle();
     void fitChoicesOutliersAndConstructions();
+    void fullTableReplacedWholesale();
 
 private:
     // Records and plots points 1-4 on a circle of diameter 10 about (20, 30, 5)
@@ -342,4 +345,43 @@ void TestFeaturesWindow::fitChoicesOutliersAndConstructions() {
 }
 
 QTEST_MAIN(TestFeaturesWindow)
+// A full table of circles and lines loaded over another full table: every
+// drawing of the old table goes, every one of the new is there, and the views'
+// own series stay.
+void TestFeaturesWindow::fullTableReplacedWholesale() {
+    const auto table = [](double offset) {
+        TFeatureList list;
+        for (int i = 0; i < TFeatureList::Capacity; ++i) {
+            TFitted fit;
+            fit.type = i % 2 ? TFeatureType::Line : TFeatureType::Circle;
+            fit.point = {offset + i, 2.0 * i, 0};
+            fit.direction = i % 2 ? Eigen::Vector3d::UnitX() : Eigen::Vector3d::UnitZ();
+            fit.diameter = i % 2 ? 0 : 1;
+            fit.length = i % 2 ? 3 : 0;
+            fit.count = 4;
+            list.Add(fit, QStringLiteral("1-4"));
+        }
+        return FeatureFile::TableLines(list).join(u'\n');
+    };
+    QCustomPlot& chart = *Views().Chart1();
+    const int own = chart.plottableCount();
+    TFeatureOperations& operations = Features().Operations();
+    QElapsedTimer timer;
+    timer.start();
+    operations.LoadTableFileText(table(0), QStringLiteral("first.ftb"));
+    const qint64 first = timer.restart();
+    operations.LoadTableFileText(table(100), QStringLiteral("second.ftb"));
+    const qint64 second = timer.elapsed();
+    qInfo("a full feature table loaded in %lld ms, loaded over a full one in %lld ms", first,
+          second);
+    QCOMPARE(int(operations.List().Features().size()), TFeatureList::Capacity);
+    QCOMPARE(chart.plottableCount(), own + TFeatureList::Capacity);
+    QCPCurve* curve = Features().Drawing().PlanCurve(998, 1);
+    QVERIFY(curve);
+    QCOMPARE(curve->data()->at(0)->key, 100.0 + 997 - 1.5);
+    QVERIFY(Features().Drawing().Series3D(1) >= 0);
+    operations.Clear();
+    QCOMPARE(chart.plottableCount(), own);
+}
+
 #include "tst_features_window.moc"
