@@ -29,6 +29,7 @@
 
 class QColor;
 class TStringGrid;
+struct ReportTable;
 class QDialog;
 
 namespace platform {
@@ -60,6 +61,8 @@ public:
     // The operating mode and the pending-command register.
     TStageSession& Session() { return session_; }
     const TStageSession& Session() const { return session_; }
+    // The features table the report and the one-file export carry.
+    ReportTable FeatureReportTable() const;
 
     // ---- window state ----
     bool ShuttingDown = false;

@@ -59,6 +59,7 @@ public:
     QByteArray ViewDrawing(int view, const QList<PointLabel>& labels) const override {
         return Views() ? Views()->Drawing(view, labels) : QByteArray();
     }
+    QList<ReportTable> MoreTables() const override { return {form_.FeatureReportTable()}; }
     ReportHeader ReportFacts() const override {
         ReportHeader header;
         header.port = platform::comPortName(form_.SetupPortNumber);

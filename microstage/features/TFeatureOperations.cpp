@@ -26,6 +26,8 @@ void TFeatureOperations::Show() {
         const QStringList cells = FeatureCells(feature);
         for (int col = 0; col < cells.size() && col < table.ColCount(); ++col)
             table.SetCell(col, row, cells.at(col));
+        if (extraCell_ && FeatureCol::ArcCount < table.ColCount())
+            table.SetCell(FeatureCol::ArcCount, row, extraCell_(feature));
         ++row;
     }
 }
@@ -58,29 +60,60 @@ int TFeatureOperations::Fit(TFeatureType type, TCirclePlane plane, const QString
     return int(list_.Features().size());
 }
 
-std::optional<std::vector<Eigen::Vector3d>>
-TFeatureOperations::PointsOf(const QList<int>& numbers) {
+namespace {
+
+// The coordinates of the listed points, as far as the table has them: where
+// the first missing one is (-1 for none) and whether it is there with a
+// coordinate that is not a number.
+struct TLookUp {
+    std::vector<Eigen::Vector3d> points;
+    int missing = -1;
+    bool notNumber = false;
+};
+
+TLookUp LookUp(const TTextTable& data, const QList<int>& numbers) {
     // Point number to row, once for all the listed points.
-    const TTextTable& data = *tables_.data;
     QHash<QString, int> rows;
     for (int row = data.RowCount() - 1; row >= 1; --row)
         if (data.RowInUse(row))
             rows.insert(data.Cell(0, row).trimmed(), row);
-    std::vector<Eigen::Vector3d> coordinates;
-    coordinates.reserve(size_t(numbers.size()));
+    TLookUp found;
+    found.points.reserve(size_t(numbers.size()));
     for (const int number : numbers) {
         const int row = rows.value(QString::number(number), -1);
         const auto point = row > 0 ? RowPoint(data, row) : std::nullopt;
         if (!point) {
-            prompts_.showMessage(
-                row > 0
-                    ? QStringLiteral("Point %1 has a coordinate that is not a number.").arg(number)
-                    : QStringLiteral("Point %1 is not in the coordinate table.").arg(number));
-            return std::nullopt;
+            found.missing = number;
+            found.notNumber = row > 0;
+            return found;
         }
-        coordinates.push_back(*point);
+        found.points.push_back(*point);
     }
-    return coordinates;
+    return found;
+}
+
+} // namespace
+
+std::optional<std::vector<Eigen::Vector3d>>
+TFeatureOperations::PointsOf(const QList<int>& numbers) {
+    TLookUp found = LookUp(*tables_.data, numbers);
+    if (found.missing >= 0) {
+        prompts_.showMessage(
+            found.notNumber
+                ? QStringLiteral("Point %1 has a coordinate that is not a number.")
+                      .arg(found.missing)
+                : QStringLiteral("Point %1 is not in the coordinate table.").arg(found.missing));
+        return std::nullopt;
+    }
+    return std::move(found.points);
+}
+
+std::vector<Eigen::Vector3d> TFeatureOperations::PointsOfFeature(const TFeature& feature) const {
+    const auto numbers = ParsePointList(feature.points);
+    if (!feature.madeFrom.isEmpty() || !numbers || numbers->isEmpty())
+        return {};
+    TLookUp found = LookUp(*tables_.data, *numbers);
+    return found.missing >= 0 ? std::vector<Eigen::Vector3d>{} : std::move(found.points);
 }
 
 int TFeatureOperations::Construct(TConstructionKind kind, const QString& sources) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 class TTextTable;
 namespace platform {
@@ -40,6 +41,15 @@ public:
                        platform::IPrompts& prompts);
 
     const TFeatureList& List() const { return list_; }
+
+    // The points of a fitted feature as the coordinate table holds them now;
+    // empty for a constructed feature, or when one of them is gone.
+    std::vector<Eigen::Vector3d> PointsOfFeature(const TFeature& feature) const;
+    // A cell written after the table's own columns (the feature's
+    // uncertainty), where the table has room for it.
+    void SetExtraCell(std::function<QString(const TFeature&)> cell) {
+        extraCell_ = std::move(cell);
+    }
 
     // Fits a feature to the coordinate rows whose point numbers `points`
     // lists, to `reference`; its row in the feature table, or -1 after a
@@ -94,4 +104,5 @@ private:
     IFeatureDrawing& drawing_;
     platform::IPrompts& prompts_;
     TFeatureList list_;
+    std::function<QString(const TFeature&)> extraCell_;
 };

@@ -5,6 +5,7 @@
 
 #include "microstage/files/TableFiles.h"
 #include "microstage/report/ReportHeader.h"
+#include "microstage/report/ReportTable.h"
 #include "microstage/stage/Calibration.h"
 #include "microstage/views/ViewPicture.h"
 
@@ -45,5 +46,7 @@ public:
     virtual QByteArray ViewDrawing(int /*view*/, const QList<PointLabel>& /*labels*/) const {
         return {};
     }
+    // Tables the report and the one-file export carry after the three.
+    virtual QList<ReportTable> MoreTables() const { return {}; }
     // ---- end report ----
 };

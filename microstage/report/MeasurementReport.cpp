@@ -232,7 +232,7 @@ struct Page {
 };
 
 std::vector<Page> Paginate(const std::vector<QRectF>& rects, const std::vector<BlockInfo>& blocks,
-                           const std::array<std::size_t, 3>& headers, double height) {
+                           const std::vector<std::size_t>& headers, double height) {
     std::vector<Page> pages;
     if (rects.empty())
         return pages;
@@ -342,6 +342,17 @@ void ComposeTables(Composer& compose, const ReportContent& content) {
     }
 }
 
+// The tables after the three, those with rows only.
+void ComposeMoreTables(Composer& compose, const ReportContent& content) {
+    int index = int(content.tables.size());
+    for (const ReportTable& table : content.moreTables) {
+        if (table.rows.isEmpty())
+            continue;
+        compose.heading(table.title, 10);
+        compose.table(index++, table.headers, table.rows);
+    }
+}
+
 // A line to sign on: name, date and signature, each with room to write.
 void ComposeApproval(Composer& compose) {
     const QString blank(18, u'_');
@@ -408,6 +419,7 @@ int TMeasurementReport::Paint(QPagedPaintDevice& device) const {
     ComposeCalibration(compose, content_);
     ComposeViews(compose, content_);
     ComposeTables(compose, content_);
+    ComposeMoreTables(compose, content_);
     ComposeApproval(compose);
 
     const std::vector<BlockInfo> blocks = compose.finish();
@@ -415,7 +427,7 @@ int TMeasurementReport::Paint(QPagedPaintDevice& device) const {
     QAbstractTextDocumentLayout& layout = *document.documentLayout();
     std::vector<QRectF> rects;
     rects.reserve(blocks.size());
-    std::array<std::size_t, 3> headers{};
+    std::vector<std::size_t> headers(content_.tables.size() + size_t(content_.moreTables.size()));
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const BlockInfo& info = blocks[rects.size()];
         if (info.part == Part::TableHeader)

@@ -169,6 +169,7 @@ ReportContent TResultExport::Content() const {
     content.parameters = host_.Parameters();
     for (std::size_t t = 0; t < content.tables.size(); ++t)
         content.tables[t] = &host_.Table(AllTableKinds[t]);
+    content.moreTables = host_.MoreTables();
     const QList<PointLabel> labels = PointLabels();
     for (int view = 1; view <= int(content.views.size()); ++view) {
         content.drawings[view - 1] = host_.ViewDrawing(view, labels);
@@ -280,7 +281,8 @@ bool TResultExport::ExportCsv() {
                                                    {&host_.Table(TableKind::Coordinates),
                                                     &host_.Table(TableKind::Distances),
                                                     &host_.Table(TableKind::Angles)},
-                                                   format));
+                                                   format) +
+                               CsvExport::MoreTableLines(host_.MoreTables(), format));
     }
     for (const TableKind kind : AllTableKinds) {
         if (!Write(CsvExport::TableFilePath(path, kind),
