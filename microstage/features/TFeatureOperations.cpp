@@ -195,6 +195,17 @@ QList<int> TFeatureOperations::Outliers(int row, double k) {
     return outliers;
 }
 
+std::vector<Eigen::Vector3d> TFeatureOperations::OutlierPoints(int row, double k) const {
+    if (row < 1 || row > int(list_.Features().size()))
+        return {};
+    const TFeature& feature = list_.Features()[size_t(row - 1)];
+    const std::vector<Eigen::Vector3d> points = PointsOfFeature(feature);
+    std::vector<Eigen::Vector3d> outliers;
+    for (const size_t index : OutlierIndices(feature.fit, points, k))
+        outliers.push_back(points[index]);
+    return outliers;
+}
+
 int TFeatureOperations::RefitWithoutOutliers(int row, double k) {
     if (row < 1 || row > int(list_.Features().size())) {
         prompts_.showMessage(QStringLiteral("Select the feature to refit in the feature table."));
@@ -240,12 +251,14 @@ bool TFeatureOperations::DeleteRow(int row) {
     const int number = list_.Features()[size_t(row - 1)].number;
     list_.Remove(number);
     drawing_.Erase(number);
+    drawing_.MarkOutliers({});
     RecomputeAndReport();
     Show();
     return true;
 }
 
 void TFeatureOperations::Replace(const std::vector<TFeature>& features) {
+    drawing_.MarkOutliers({});
     for (const TFeature& feature : list_.Features())
         drawing_.Erase(feature.number);
     list_.Replace(features);
@@ -354,6 +367,9 @@ void TFeatureOperations::ReportRead(const FeatureFile::TRead& read, const QStrin
 void TFeatureOperations::LoadProjectText(QStringView afterEnd) {
     const FeatureFile::TRead read = FeatureFile::ParseSection(afterEnd);
     Replace(read.features);
+    // Constructions follow their sources as loaded (a file edited by hand).
+    RecomputeAndReport();
+    Show();
     ReportRead(
         read,
         QStringLiteral(
@@ -367,5 +383,7 @@ QStringList TFeatureOperations::TableFileLines() const {
 void TFeatureOperations::LoadTableFileText(QStringView text, const QString& fileName) {
     const FeatureFile::TRead read = FeatureFile::ParseTable(text);
     Replace(read.features);
+    RecomputeAndReport();
+    Show();
     ReportRead(read, fileName);
 }

@@ -25,6 +25,9 @@ public:
     virtual ~IFeatureDrawing() = default;
     virtual void Draw(const TFeature& feature) = 0;
     virtual void Erase(int number) = 0;
+    // Marks the points given (a feature's outliers) in the views, in place
+    // of those marked before; none clears the marks.
+    virtual void MarkOutliers(const std::vector<Eigen::Vector3d>& /*points*/) {}
 };
 
 // The window's tables the features read and write.
@@ -70,6 +73,8 @@ public:
     // The point numbers of the feature in `row` whose deviation exceeds k
     // times its standard deviation; none for a constructed feature.
     QList<int> Outliers(int row, double k);
+    // Their coordinates, for marking them in the views.
+    std::vector<Eigen::Vector3d> OutlierPoints(int row, double k) const;
     // Fits the feature in `row` again without its outliers, under the same
     // number (the points stay in the coordinate table); the row, or -1 after
     // a message.

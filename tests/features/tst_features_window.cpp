@@ -324,11 +324,18 @@ void TestFeaturesWindow::fitChoicesOutliersAndConstructions() {
     points->setText(QStringLiteral("1-12"));
     QCOMPARE(window.Fit(TFeatureType::Line), 1);
     QCOMPARE(outliers->text(), QStringLiteral("Outliers of L1 (beyond 3 σ): point 6"));
+    // Marked in the plan views where point 6 lies.
+    QCPCurve* marks = window.Drawing().OutlierMarks(1);
+    QVERIFY(marks);
+    QCOMPARE(marks->data()->size(), 1);
+    QCOMPARE(marks->data()->at(0)->key, 6.0);
+    QCOMPARE(marks->data()->at(0)->value, 0.5);
     k->setValue(4);
     QVERIFY(outliers->text().isEmpty());
     k->setValue(3);
     window.findChild<QPushButton*>(QStringLiteral("btnRefitWithoutOutliers"))->click();
     QCOMPARE(table.Cell(FeatureCol::Points, 1), QStringLiteral("1-5 7-12"));
+    QCOMPARE(marks->data()->size(), 0);
     QCOMPARE(table.Cell(FeatureCol::Rms, 1), QStringLiteral("0.000"));
     QVERIFY(outliers->text().isEmpty());
 

@@ -105,6 +105,41 @@ void TFeatureDrawing::Erase(int number) {
     }
 }
 
+void TFeatureDrawing::MarkOutliers(const std::vector<Eigen::Vector3d>& points) {
+    if (!views_)
+        return;
+    // Stage axes across and up in views 1..3.
+    constexpr std::array<std::pair<int, int>, 3> axes{{{0, 1}, {0, 2}, {1, 2}}};
+    for (int view = 1; view <= 3; ++view) {
+        QCustomPlot* chart = PlanChart(*views_, view);
+        QPointer<QCPCurve>& marks = outlierMarks_[size_t(view - 1)];
+        if (!marks) {
+            if (points.empty())
+                continue;
+            const bool legend = chart->autoAddPlottableToLegend();
+            chart->setAutoAddPlottableToLegend(false);
+            marks = new QCPCurve(chart->xAxis, chart->yAxis);
+            chart->setAutoAddPlottableToLegend(legend);
+            marks->setName(QStringLiteral("Outliers"));
+            marks->setLineStyle(QCPCurve::lsNone);
+            marks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross,
+                                                   QPen(Qt::red, FeaturePenWidth), Qt::red, 12));
+            marks->setSelectable(QCP::stNone);
+        }
+        QVector<double> a, b;
+        for (const Eigen::Vector3d& p : points) {
+            a.append(p(axes[size_t(view - 1)].first));
+            b.append(p(axes[size_t(view - 1)].second));
+        }
+        marks->setData(a, b);
+        chart->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+QCPCurve* TFeatureDrawing::OutlierMarks(int view) const {
+    return view >= 1 && view <= 3 ? outlierMarks_[size_t(view - 1)].data() : nullptr;
+}
+
 QCPCurve* TFeatureDrawing::PlanCurve(int number, int view) const {
     if (view < 1 || view > 3 || !drawn_.contains(number))
         return nullptr;

@@ -262,6 +262,8 @@ void TFeatureWindow::btnRefitWithoutOutliersClick() {
 
 void TFeatureWindow::ShowOutliers() {
     const int row = sgFeatures->Row();
+    // Marked in the views too, for the feature selected.
+    drawing_->MarkOutliers(operations_->OutlierPoints(row, sbOutlierK->value()));
     if (row < 1 || row > int(operations_->List().Features().size())) {
         lblOutliers->clear();
         lblUncertainty->clear();
