@@ -4,6 +4,7 @@
 // under 5 ms. A full feature table loaded over a full one, drawings in the
 // four views included: under 100 ms.
 
+#include "features/FullFeatureTable.h"
 #include "microstage/features/FeatureConstruction.h"
 #include "microstage/features/FeatureFile.h"
 #include "microstage/features/FeatureFit.h"
@@ -187,20 +188,7 @@ void BenchFeatures::replaceFullTable() {
     platform::TScriptedPrompts prompts;
     TFeatureDrawing drawing(&views);
     TFeatureOperations operations({&features, &data, &distances, &angles}, drawing, prompts);
-    const auto table = [](double offset) {
-        TFeatureList list;
-        for (int i = 0; i < TFeatureList::Capacity; ++i) {
-            TFitted fit;
-            fit.type = i % 2 ? TFeatureType::Line : TFeatureType::Circle;
-            fit.point = {offset + i, 2.0 * i, 0};
-            fit.direction = i % 2 ? Eigen::Vector3d::UnitX() : Eigen::Vector3d::UnitZ();
-            fit.diameter = i % 2 ? 0 : 1;
-            fit.length = i % 2 ? 3 : 0;
-            fit.count = 4;
-            list.Add(fit, QStringLiteral("1-4"));
-        }
-        return FeatureFile::TableLines(list).join(u'\n');
-    };
+    const auto table = FullFeatureTableText;
     const std::array<QString, 2> tables{table(0), table(100)};
     operations.LoadTableFileText(tables[1], QStringLiteral("full"));
     int next = 0;

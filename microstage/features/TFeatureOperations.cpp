@@ -10,7 +10,12 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <vector>
+
+namespace {
+QHash<QString, int> RowsByNumber(const TTextTable& data);
+} // namespace
 
 TFeatureOperations::TFeatureOperations(const TFeatureTables& tables, IFeatureDrawing& drawing,
                                        platform::IPrompts& prompts)
@@ -21,6 +26,8 @@ TFeatureOperations::TFeatureOperations(const TFeatureTables& tables, IFeatureDra
 void TFeatureOperations::Show() {
     TTextTable& table = *tables_.features;
     table.ClearRows();
+    if (extraCell_)
+        shownRows_ = RowsByNumber(*tables_.data);
     int row = 1;
     for (const TFeature& feature : list_.Features()) {
         const QStringList cells = FeatureCells(feature);
@@ -30,6 +37,7 @@ void TFeatureOperations::Show() {
             table.SetCell(FeatureCol::ArcCount, row, extraCell_(feature));
         ++row;
     }
+    shownRows_.reset();
 }
 
 int TFeatureOperations::Fit(TFeatureType type, TCirclePlane plane, const QString& points,
@@ -71,12 +79,16 @@ struct TLookUp {
     bool notNumber = false;
 };
 
-TLookUp LookUp(const TTextTable& data, const QList<int>& numbers) {
-    // Point number to row, once for all the listed points.
+// Point number to row.
+QHash<QString, int> RowsByNumber(const TTextTable& data) {
     QHash<QString, int> rows;
     for (int row = data.RowCount() - 1; row >= 1; --row)
         if (data.RowInUse(row))
             rows.insert(data.Cell(0, row).trimmed(), row);
+    return rows;
+}
+
+TLookUp LookUp(const TTextTable& data, const QList<int>& numbers, const QHash<QString, int>& rows) {
     TLookUp found;
     found.points.reserve(size_t(numbers.size()));
     for (const int number : numbers) {
@@ -96,7 +108,7 @@ TLookUp LookUp(const TTextTable& data, const QList<int>& numbers) {
 
 std::optional<std::vector<Eigen::Vector3d>>
 TFeatureOperations::PointsOf(const QList<int>& numbers) {
-    TLookUp found = LookUp(*tables_.data, numbers);
+    TLookUp found = LookUp(*tables_.data, numbers, RowsByNumber(*tables_.data));
     if (found.missing >= 0) {
         prompts_.showMessage(
             found.notNumber
@@ -112,7 +124,9 @@ std::vector<Eigen::Vector3d> TFeatureOperations::PointsOfFeature(const TFeature&
     const auto numbers = ParsePointList(feature.points);
     if (!feature.madeFrom.isEmpty() || !numbers || numbers->isEmpty())
         return {};
-    TLookUp found = LookUp(*tables_.data, *numbers);
+    // While the table is shown, the rows are looked up once for all features.
+    TLookUp found =
+        LookUp(*tables_.data, *numbers, shownRows_ ? *shownRows_ : RowsByNumber(*tables_.data));
     return found.missing >= 0 ? std::vector<Eigen::Vector3d>{} : std::move(found.points);
 }
 
@@ -171,6 +185,15 @@ void TFeatureOperations::RecomputeAndReport() {
         prompts_.showMessage(QStringLiteral("These constructed features keep their last values: "
                                             "%1 Check their sources.")
                                  .arg(problems.join(u' ')));
+}
+
+void TFeatureOperations::RecomputeLoaded() {
+    // Constructions follow their sources as loaded (a file edited by hand).
+    if (std::none_of(list_.Features().begin(), list_.Features().end(),
+                     [](const TFeature& feature) { return !feature.madeFrom.isEmpty(); }))
+        return;
+    RecomputeAndReport();
+    Show();
 }
 
 std::optional<std::vector<Eigen::Vector3d>> TFeatureOperations::PointsOfRow(int row) {
@@ -367,9 +390,7 @@ void TFeatureOperations::ReportRead(const FeatureFile::TRead& read, const QStrin
 void TFeatureOperations::LoadProjectText(QStringView afterEnd) {
     const FeatureFile::TRead read = FeatureFile::ParseSection(afterEnd);
     Replace(read.features);
-    // Constructions follow their sources as loaded (a file edited by hand).
-    RecomputeAndReport();
-    Show();
+    RecomputeLoaded();
     ReportRead(
         read,
         QStringLiteral(
@@ -383,7 +404,6 @@ QStringList TFeatureOperations::TableFileLines() const {
 void TFeatureOperations::LoadTableFileText(QStringView text, const QString& fileName) {
     const FeatureFile::TRead read = FeatureFile::ParseTable(text);
     Replace(read.features);
-    RecomputeAndReport();
-    Show();
+    RecomputeLoaded();
     ReportRead(read, fileName);
 }

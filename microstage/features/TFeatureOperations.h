@@ -10,6 +10,7 @@
 #include "microstage/features/FeatureFit.h"
 #include "microstage/features/FeatureTable.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -102,6 +103,7 @@ private:
     std::optional<std::vector<Eigen::Vector3d>> PointsOf(const QList<int>& numbers);
     std::optional<std::vector<Eigen::Vector3d>> PointsOfRow(int row);
     void RecomputeAndReport();
+    void RecomputeLoaded();
     void ReportRead(const FeatureFile::TRead& read, const QString& where);
     int WriteResultRow(TTextTable& table, const QStringList& cells, const QString& what);
 
@@ -110,4 +112,5 @@ private:
     platform::IPrompts& prompts_;
     TFeatureList list_;
     std::function<QString(const TFeature&)> extraCell_;
+    std::optional<QHash<QString, int>> shownRows_; // point number to row, while Show runs
 };

@@ -4,6 +4,8 @@
 
 #include "window/WindowFixture.h"
 
+#include "features/FullFeatureTable.h"
+
 #include "microstage/features/FeatureFile.h"
 #include "microstage/features/FeatureOutline.h"
 #include "microstage/features/window/TFeatureDrawing.h"
@@ -360,20 +362,7 @@ QTEST_MAIN(TestFeaturesWindow)
 // drawing of the old table goes, every one of the new is there, and the views'
 // own series stay.
 void TestFeaturesWindow::fullTableReplacedWholesale() {
-    const auto table = [](double offset) {
-        TFeatureList list;
-        for (int i = 0; i < TFeatureList::Capacity; ++i) {
-            TFitted fit;
-            fit.type = i % 2 ? TFeatureType::Line : TFeatureType::Circle;
-            fit.point = {offset + i, 2.0 * i, 0};
-            fit.direction = i % 2 ? Eigen::Vector3d::UnitX() : Eigen::Vector3d::UnitZ();
-            fit.diameter = i % 2 ? 0 : 1;
-            fit.length = i % 2 ? 3 : 0;
-            fit.count = 4;
-            list.Add(fit, QStringLiteral("1-4"));
-        }
-        return FeatureFile::TableLines(list).join(u'\n');
-    };
+    const auto table = FullFeatureTableText;
     QCustomPlot& chart = *Views().Chart1();
     const int own = chart.plottableCount();
     TFeatureOperations& operations = Features().Operations();

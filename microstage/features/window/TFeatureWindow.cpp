@@ -52,10 +52,12 @@ void TFeatureWindow::SetUncertaintyInputs(
 }
 
 std::optional<FeatureExpanded::TResult> TFeatureWindow::Uncertainty(const TFeature& feature) {
-    const auto inputs = uncertaintyInputs_ ? uncertaintyInputs_() : std::nullopt;
-    if (!inputs || !feature.madeFrom.isEmpty())
+    if (!uncertaintyInputs_ || !feature.madeFrom.isEmpty())
         return std::nullopt;
     const std::vector<Eigen::Vector3d> points = operations_->PointsOfFeature(feature);
+    const auto inputs = points.empty() ? std::nullopt : uncertaintyInputs_();
+    if (!inputs)
+        return std::nullopt;
     // The key: the feature's row, its points' coordinates and the inputs.
     QByteArray key = FeatureFileCells(feature).join(u',').toUtf8();
     const auto add = [&key](const void* data, size_t size) {
