@@ -1,7 +1,18 @@
 // Fitting features to 999 points, a full coordinate table: each type should
-// take well under 10 ms.
+// take well under 10 ms, the minimum zone of a line, plane or circle under
+// 20 ms. Every construction of a project with 100 features evaluated again:
+// under 5 ms. A full feature table loaded over a full one, drawings in the
+// four views included: under 100 ms.
 
+#include "features/FullFeatureTable.h"
+#include "microstage/features/FeatureConstruction.h"
+#include "microstage/features/FeatureFile.h"
 #include "microstage/features/FeatureFit.h"
+#include "microstage/features/TFeatureOperations.h"
+#include "microstage/features/window/TFeatureDrawing.h"
+#include "microstage/measure/TTextTable.h"
+#include "microstage/views/TPlotViews.h"
+#include "testing/TScriptedPrompts.h"
 
 #include <QTest>
 #include <cmath>
@@ -40,6 +51,9 @@ std::vector<Eigen::Vector3d> Points(TFeatureType type) {
             p = {5 + 12 * std::sin(s) * std::cos(31 * t), 7 + 12 * std::sin(s) * std::sin(31 * t),
                  -2 + 12 * std::cos(s)};
             break;
+        default:
+            p = {i * 0.01, 0, 0};
+            break;
         }
         points.push_back(p + Eigen::Vector3d(noise(random), noise(random), noise(random)));
     }
@@ -54,6 +68,10 @@ class BenchFeatures : public QObject {
 private Q_SLOTS:
     void fit999_data();
     void fit999();
+    void minimumZone999_data();
+    void minimumZone999();
+    void recomputeConstructions();
+    void replaceFullTable();
 };
 
 void BenchFeatures::fit999_data() {
@@ -78,5 +96,108 @@ void BenchFeatures::fit999() {
     QVERIFY(outcome.fitted->rms < 0.002);
 }
 
-QTEST_GUILESS_MAIN(BenchFeatures)
+void BenchFeatures::minimumZone999_data() {
+    QTest::addColumn<TFeatureType>("type");
+    QTest::newRow("line") << TFeatureType::Line;
+    QTest::newRow("plane") << TFeatureType::Plane;
+    QTest::newRow("circle") << TFeatureType::Circle;
+}
+
+void BenchFeatures::minimumZone999() {
+    QFETCH(TFeatureType, type);
+    const std::vector<Eigen::Vector3d> points = Points(type);
+    TFitOutcome outcome;
+    QBENCHMARK {
+        outcome = FitFeature(type, TCirclePlane::Points, points, TFitReference::MinimumZone);
+    }
+    QVERIFY2(outcome.fitted, qPrintable(outcome.problem));
+}
+
+namespace {
+
+// 100 features: 40 bores on a grid, 20 pairs of crossing lines, then 20
+// midpoints of bores, 10 intersections and 10 bolt circles, some built on
+// constructions.
+TFeatureList HundredFeatures() {
+    TFeatureList list;
+    for (int i = 0; i < 40; ++i) {
+        TFitted bore;
+        bore.type = TFeatureType::Circle;
+        bore.point = {10.0 * (i % 8), 10.0 * (i / 8), 0};
+        bore.direction = Eigen::Vector3d::UnitZ();
+        bore.diameter = 4;
+        bore.count = 8;
+        list.Add(bore, QStringLiteral("1-8"));
+    }
+    for (int i = 0; i < 20; ++i) {
+        TFitted line;
+        line.type = TFeatureType::Line;
+        line.point = {double(i), 0, 0};
+        line.direction = Eigen::Vector3d(1, i % 2 ? 1 : -1, 0).normalized();
+        line.length = 10;
+        line.count = 5;
+        list.Add(line, QStringLiteral("1-5"));
+    }
+    const auto add = [&list](TConstructionKind kind, const QStringList& sources) {
+        const TConstruction construction{kind, sources};
+        const TFitOutcome outcome = Construct(construction, list);
+        if (outcome.fitted)
+            list.Add(*outcome.fitted, QString(), ConstructionText(construction));
+    };
+    for (int i = 0; i < 20; ++i)
+        add(TConstructionKind::Midpoint,
+            {QStringLiteral("C%1").arg(2 * i + 1), QStringLiteral("C%1").arg(2 * i + 2)});
+    for (int i = 0; i < 10; ++i)
+        add(TConstructionKind::Intersection,
+            {QStringLiteral("L%1").arg(41 + 2 * i), QStringLiteral("L%1").arg(42 + 2 * i)});
+    for (int i = 0; i < 10; ++i)
+        add(TConstructionKind::Circle,
+            {QStringLiteral("C%1").arg(4 * i + 1), QStringLiteral("C%1").arg(4 * i + 2),
+             QStringLiteral("C%1").arg(4 * i + 10), QStringLiteral("T%1").arg(61 + 2 * i)});
+    return list;
+}
+
+} // namespace
+
+void BenchFeatures::recomputeConstructions() {
+    TTextTable features{FeatureCol::ArcCount}, data{4}, distances{6}, angles{7};
+    features.SetHeaders(FeatureTableHeaders());
+    features.SetRowCount(TFeatureList::Capacity + 1);
+    platform::TScriptedPrompts prompts;
+    struct NoDrawing : IFeatureDrawing {
+        void Draw(const TFeature&) override {}
+        void Erase(int) override {}
+    } drawing;
+    TFeatureOperations operations({&features, &data, &distances, &angles}, drawing, prompts);
+    operations.LoadTableFileText(FeatureFile::TableLines(HundredFeatures()).join(u'\n'),
+                                 QStringLiteral("hundred"));
+    QCOMPARE(int(operations.List().Features().size()), 100);
+    QStringList problems;
+    QBENCHMARK {
+        problems = operations.Recompute();
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u' ')));
+}
+
+void BenchFeatures::replaceFullTable() {
+    QWidget form;
+    TPlotViews views(&form);
+    TTextTable features{FeatureCol::ArcCount}, data{4}, distances{6}, angles{7};
+    features.SetHeaders(FeatureTableHeaders());
+    features.SetRowCount(TFeatureList::Capacity + 1);
+    platform::TScriptedPrompts prompts;
+    TFeatureDrawing drawing(&views);
+    TFeatureOperations operations({&features, &data, &distances, &angles}, drawing, prompts);
+    const auto table = FullFeatureTableText;
+    const std::array<QString, 2> tables{table(0), table(100)};
+    operations.LoadTableFileText(tables[1], QStringLiteral("full"));
+    int next = 0;
+    QBENCHMARK {
+        operations.LoadTableFileText(tables[size_t(next)], QStringLiteral("full"));
+        next = 1 - next;
+    }
+    QCOMPARE(int(operations.List().Features().size()), TFeatureList::Capacity);
+}
+
+QTEST_MAIN(BenchFeatures)
 #include "bench_features.moc"

@@ -29,6 +29,7 @@
 
 class QColor;
 class TStringGrid;
+struct ReportTable;
 class QDialog;
 
 namespace platform {
@@ -68,6 +69,8 @@ public:
     // table, the features, the parameters in force and whether readings are
     // calibrated, the budget in the setup file.
     Uncertainty::TResultContext ResultUncertainty() const;
+    // The features table the report and the one-file export carry.
+    ReportTable FeatureReportTable() const;
 
     // ---- operations and handlers the tests and benchmarks drive ----
     void tShutdownTimer();

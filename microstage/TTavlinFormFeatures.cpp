@@ -4,15 +4,21 @@
 
 #include "microstage/TTavlinForm.h"
 
+#include "microstage/features/FeatureReport.h"
 #include "microstage/features/window/TFeatureWindow.h"
 #include "microstage/measure/TMeasurement.h"
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
 #include "microstage/measure/TableRules.h"
+#include "microstage/report/ReportTable.h"
+#include "microstage/uncertainty/PointBudget.h"
 #include "microstage/views/TPlotViews.h"
+#include "platform/SetupDirectory.h"
 #include "platform/SpeedButtonGroup.h"
 #include "platform/TSpeedButton.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -38,6 +44,25 @@ void TTavlinForm::CreateFeatureControls() {
                : sbXZView->isChecked() ? 2
                : sbYZView->isChecked() ? 3
                                        : 0;
+    });
+    // The budget as the setup file holds it, read again when the file changes.
+    struct Budget {
+        QDateTime read;
+        Uncertainty::TPointBudget budget;
+    };
+    auto budget = std::make_shared<Budget>();
+    FeatureWindow->SetUncertaintyInputs([this, budget] {
+        const QString setup = platform::setupFilePath();
+        const QDateTime modified = QFileInfo(setup).lastModified();
+        if (!budget->read.isValid() || modified != budget->read) {
+            budget->budget = Uncertainty::ReadBudget(setup);
+            budget->read = modified.isValid() ? modified : QDateTime::fromSecsSinceEpoch(0);
+        }
+        const CalibrationParameters p = project_.Calibration();
+        return std::optional<FeatureExpanded::TInputs>(
+            FeatureExpanded::TInputs{{p.AlphaX, p.AlphaY, p.AlphaZ, p.ThetaX, p.ThetaY, p.ThetaZ},
+                                     budget->budget,
+                                     session_.Mode().calibrated});
     });
     FeatureWindow->SetResultShown([this](bool distance, int row) {
         Measure->ShowResultsTable(distance);
@@ -78,4 +103,13 @@ QStringList TTavlinForm::FeatureProjectLines() const {
 
 void TTavlinForm::LoadFeatureProjectText(QStringView afterEnd) {
     FeatureWindow->Operations().LoadProjectText(afterEnd);
+}
+
+ReportTable TTavlinForm::FeatureReportTable() const {
+    TFeatureWindow& window = *FeatureWindow;
+    const FeatureReport::TUncertaintyCell uncertainty = [&window](const TFeature& feature) {
+        return window.UncertaintyCell(feature);
+    };
+    return {FeatureReport::Title(), FeatureReport::Headers(uncertainty),
+            FeatureReport::Rows(window.Operations().List(), uncertainty)};
 }

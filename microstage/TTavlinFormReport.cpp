@@ -63,6 +63,7 @@ public:
         return Views() ? Views()->Drawing(view, labels) : QByteArray();
     }
     ReportInspection Inspection() const override { return form_.InspectionReport(); }
+    QList<ReportTable> MoreTables() const override { return {form_.FeatureReportTable()}; }
     ReportHeader ReportFacts() const override {
         ReportHeader header;
         header.port = platform::comPortName(form_.SetupPortNumber);

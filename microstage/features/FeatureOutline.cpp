@@ -2,6 +2,7 @@
 
 #include <Eigen/Geometry>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -43,10 +44,19 @@ QVector<Eigen::Vector3d> FeatureOutline(const TFeature& feature) {
         const Eigen::Vector3d u = normal.cross(Eigen::Vector3d::Unit(smallest)).normalized();
         const Eigen::Vector3d v = normal.cross(u);
         const double radius = fit.diameter / 2;
+        // The corners' cosines and sines once: a full table draws 999 circles.
+        static const auto corners = [] {
+            std::array<std::pair<double, double>, CircleCorners> table{};
+            for (int i = 0; i < CircleCorners; ++i) {
+                const double angle = 2 * std::numbers::pi * i / CircleCorners;
+                table[size_t(i)] = {std::cos(angle), std::sin(angle)};
+            }
+            return table;
+        }();
         outline.reserve(CircleCorners + 1);
         for (int i = 0; i <= CircleCorners; ++i) {
-            const double angle = 2 * std::numbers::pi * (i % CircleCorners) / CircleCorners;
-            outline.append(fit.point + radius * (std::cos(angle) * u + std::sin(angle) * v));
+            const auto& [cosine, sine] = corners[size_t(i % CircleCorners)];
+            outline.append(fit.point + radius * (cosine * u + sine * v));
         }
     } else if (fit.type == TFeatureType::Arc) {
         // As many corners as the circle's polygon has on the same stretch.
@@ -82,6 +92,11 @@ QVector<Eigen::Vector3d> FeatureOutline(const TFeature& feature) {
 }
 
 QVector<QPointF> PlanOutline(const TFeature& feature, int view) {
+    return PlanOutline(feature, FeatureOutline(feature), view);
+}
+
+QVector<QPointF> PlanOutline(const TFeature& feature, const QVector<Eigen::Vector3d>& outline,
+                             int view) {
     const PlanAxes axes = AxesOfView(view);
     const TFitted& fit = feature.fit;
     const double along = std::abs(fit.direction(axes.along));
@@ -89,8 +104,9 @@ QVector<QPointF> PlanOutline(const TFeature& feature, int view) {
         (fit.type == TFeatureType::Line &&
          std::sqrt(std::max(0.0, 1 - along * along)) < GrazingCosine))
         return {};
-    QVector<QPointF> outline;
-    for (const Eigen::Vector3d& p : FeatureOutline(feature))
-        outline.append(QPointF(p(axes.across), p(axes.up)));
-    return outline;
+    QVector<QPointF> plan;
+    plan.reserve(outline.size());
+    for (const Eigen::Vector3d& p : outline)
+        plan.append(QPointF(p(axes.across), p(axes.up)));
+    return plan;
 }

@@ -21,3 +21,7 @@ QVector<Eigen::Vector3d> FeatureOutline(const TFeature& feature);
 // a circle in the view it lies in, as an ellipse in the others, and not at all
 // where it is seen edge-on; a line not at all where it is seen end-on.
 QVector<QPointF> PlanOutline(const TFeature& feature, int view);
+// The same from the outline FeatureOutline gave, so a drawing in every view
+// works it out once.
+QVector<QPointF> PlanOutline(const TFeature& feature, const QVector<Eigen::Vector3d>& outline,
+                             int view);

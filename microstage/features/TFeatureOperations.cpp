@@ -10,7 +10,12 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <vector>
+
+namespace {
+QHash<QString, int> RowsByNumber(const TTextTable& data);
+} // namespace
 
 TFeatureOperations::TFeatureOperations(const TFeatureTables& tables, IFeatureDrawing& drawing,
                                        platform::IPrompts& prompts)
@@ -21,13 +26,18 @@ TFeatureOperations::TFeatureOperations(const TFeatureTables& tables, IFeatureDra
 void TFeatureOperations::Show() {
     TTextTable& table = *tables_.features;
     table.ClearRows();
+    if (extraCell_)
+        shownRows_ = RowsByNumber(*tables_.data);
     int row = 1;
     for (const TFeature& feature : list_.Features()) {
         const QStringList cells = FeatureCells(feature);
         for (int col = 0; col < cells.size() && col < table.ColCount(); ++col)
             table.SetCell(col, row, cells.at(col));
+        if (extraCell_ && FeatureCol::ArcCount < table.ColCount())
+            table.SetCell(FeatureCol::ArcCount, row, extraCell_(feature));
         ++row;
     }
+    shownRows_.reset();
 }
 
 int TFeatureOperations::Fit(TFeatureType type, TCirclePlane plane, const QString& points,
@@ -58,29 +68,66 @@ int TFeatureOperations::Fit(TFeatureType type, TCirclePlane plane, const QString
     return int(list_.Features().size());
 }
 
-std::optional<std::vector<Eigen::Vector3d>>
-TFeatureOperations::PointsOf(const QList<int>& numbers) {
-    // Point number to row, once for all the listed points.
-    const TTextTable& data = *tables_.data;
+namespace {
+
+// The coordinates of the listed points, as far as the table has them: where
+// the first missing one is (-1 for none) and whether it is there with a
+// coordinate that is not a number.
+struct TLookUp {
+    std::vector<Eigen::Vector3d> points;
+    int missing = -1;
+    bool notNumber = false;
+};
+
+// Point number to row.
+QHash<QString, int> RowsByNumber(const TTextTable& data) {
     QHash<QString, int> rows;
     for (int row = data.RowCount() - 1; row >= 1; --row)
         if (data.RowInUse(row))
             rows.insert(data.Cell(0, row).trimmed(), row);
-    std::vector<Eigen::Vector3d> coordinates;
-    coordinates.reserve(size_t(numbers.size()));
+    return rows;
+}
+
+TLookUp LookUp(const TTextTable& data, const QList<int>& numbers, const QHash<QString, int>& rows) {
+    TLookUp found;
+    found.points.reserve(size_t(numbers.size()));
     for (const int number : numbers) {
         const int row = rows.value(QString::number(number), -1);
         const auto point = row > 0 ? RowPoint(data, row) : std::nullopt;
         if (!point) {
-            prompts_.showMessage(
-                row > 0
-                    ? QStringLiteral("Point %1 has a coordinate that is not a number.").arg(number)
-                    : QStringLiteral("Point %1 is not in the coordinate table.").arg(number));
-            return std::nullopt;
+            found.missing = number;
+            found.notNumber = row > 0;
+            return found;
         }
-        coordinates.push_back(*point);
+        found.points.push_back(*point);
     }
-    return coordinates;
+    return found;
+}
+
+} // namespace
+
+std::optional<std::vector<Eigen::Vector3d>>
+TFeatureOperations::PointsOf(const QList<int>& numbers) {
+    TLookUp found = LookUp(*tables_.data, numbers, RowsByNumber(*tables_.data));
+    if (found.missing >= 0) {
+        prompts_.showMessage(
+            found.notNumber
+                ? QStringLiteral("Point %1 has a coordinate that is not a number.")
+                      .arg(found.missing)
+                : QStringLiteral("Point %1 is not in the coordinate table.").arg(found.missing));
+        return std::nullopt;
+    }
+    return std::move(found.points);
+}
+
+std::vector<Eigen::Vector3d> TFeatureOperations::PointsOfFeature(const TFeature& feature) const {
+    const auto numbers = ParsePointList(feature.points);
+    if (!feature.madeFrom.isEmpty() || !numbers || numbers->isEmpty())
+        return {};
+    // While the table is shown, the rows are looked up once for all features.
+    TLookUp found =
+        LookUp(*tables_.data, *numbers, shownRows_ ? *shownRows_ : RowsByNumber(*tables_.data));
+    return found.missing >= 0 ? std::vector<Eigen::Vector3d>{} : std::move(found.points);
 }
 
 int TFeatureOperations::Construct(TConstructionKind kind, const QString& sources) {
@@ -140,6 +187,15 @@ void TFeatureOperations::RecomputeAndReport() {
                                  .arg(problems.join(u' ')));
 }
 
+void TFeatureOperations::RecomputeLoaded() {
+    // Constructions follow their sources as loaded (a file edited by hand).
+    if (std::none_of(list_.Features().begin(), list_.Features().end(),
+                     [](const TFeature& feature) { return !feature.madeFrom.isEmpty(); }))
+        return;
+    RecomputeAndReport();
+    Show();
+}
+
 std::optional<std::vector<Eigen::Vector3d>> TFeatureOperations::PointsOfRow(int row) {
     if (row < 1 || row > int(list_.Features().size()))
         return std::nullopt;
@@ -159,6 +215,17 @@ QList<int> TFeatureOperations::Outliers(int row, double k) {
     QList<int> outliers;
     for (const size_t index : OutlierIndices(feature.fit, *points, k))
         outliers.append(numbers.at(qsizetype(index)));
+    return outliers;
+}
+
+std::vector<Eigen::Vector3d> TFeatureOperations::OutlierPoints(int row, double k) const {
+    if (row < 1 || row > int(list_.Features().size()))
+        return {};
+    const TFeature& feature = list_.Features()[size_t(row - 1)];
+    const std::vector<Eigen::Vector3d> points = PointsOfFeature(feature);
+    std::vector<Eigen::Vector3d> outliers;
+    for (const size_t index : OutlierIndices(feature.fit, points, k))
+        outliers.push_back(points[index]);
     return outliers;
 }
 
@@ -207,12 +274,14 @@ bool TFeatureOperations::DeleteRow(int row) {
     const int number = list_.Features()[size_t(row - 1)].number;
     list_.Remove(number);
     drawing_.Erase(number);
+    drawing_.MarkOutliers({});
     RecomputeAndReport();
     Show();
     return true;
 }
 
 void TFeatureOperations::Replace(const std::vector<TFeature>& features) {
+    drawing_.MarkOutliers({});
     for (const TFeature& feature : list_.Features())
         drawing_.Erase(feature.number);
     list_.Replace(features);
@@ -321,6 +390,7 @@ void TFeatureOperations::ReportRead(const FeatureFile::TRead& read, const QStrin
 void TFeatureOperations::LoadProjectText(QStringView afterEnd) {
     const FeatureFile::TRead read = FeatureFile::ParseSection(afterEnd);
     Replace(read.features);
+    RecomputeLoaded();
     ReportRead(
         read,
         QStringLiteral(
@@ -334,5 +404,6 @@ QStringList TFeatureOperations::TableFileLines() const {
 void TFeatureOperations::LoadTableFileText(QStringView text, const QString& fileName) {
     const FeatureFile::TRead read = FeatureFile::ParseTable(text);
     Replace(read.features);
+    RecomputeLoaded();
     ReportRead(read, fileName);
 }

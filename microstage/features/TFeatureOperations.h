@@ -10,9 +10,11 @@
 #include "microstage/features/FeatureFit.h"
 #include "microstage/features/FeatureTable.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 class TTextTable;
 namespace platform {
@@ -24,6 +26,9 @@ public:
     virtual ~IFeatureDrawing() = default;
     virtual void Draw(const TFeature& feature) = 0;
     virtual void Erase(int number) = 0;
+    // Marks the points given (a feature's outliers) in the views, in place
+    // of those marked before; none clears the marks.
+    virtual void MarkOutliers(const std::vector<Eigen::Vector3d>& /*points*/) {}
 };
 
 // The window's tables the features read and write.
@@ -40,6 +45,15 @@ public:
                        platform::IPrompts& prompts);
 
     const TFeatureList& List() const { return list_; }
+
+    // The points of a fitted feature as the coordinate table holds them now;
+    // empty for a constructed feature, or when one of them is gone.
+    std::vector<Eigen::Vector3d> PointsOfFeature(const TFeature& feature) const;
+    // A cell written after the table's own columns (the feature's
+    // uncertainty), where the table has room for it.
+    void SetExtraCell(std::function<QString(const TFeature&)> cell) {
+        extraCell_ = std::move(cell);
+    }
 
     // Fits a feature to the coordinate rows whose point numbers `points`
     // lists, to `reference`; its row in the feature table, or -1 after a
@@ -60,6 +74,8 @@ public:
     // The point numbers of the feature in `row` whose deviation exceeds k
     // times its standard deviation; none for a constructed feature.
     QList<int> Outliers(int row, double k);
+    // Their coordinates, for marking them in the views.
+    std::vector<Eigen::Vector3d> OutlierPoints(int row, double k) const;
     // Fits the feature in `row` again without its outliers, under the same
     // number (the points stay in the coordinate table); the row, or -1 after
     // a message.
@@ -87,6 +103,7 @@ private:
     std::optional<std::vector<Eigen::Vector3d>> PointsOf(const QList<int>& numbers);
     std::optional<std::vector<Eigen::Vector3d>> PointsOfRow(int row);
     void RecomputeAndReport();
+    void RecomputeLoaded();
     void ReportRead(const FeatureFile::TRead& read, const QString& where);
     int WriteResultRow(TTextTable& table, const QStringList& cells, const QString& what);
 
@@ -94,4 +111,6 @@ private:
     IFeatureDrawing& drawing_;
     platform::IPrompts& prompts_;
     TFeatureList list_;
+    std::function<QString(const TFeature&)> extraCell_;
+    std::optional<QHash<QString, int>> shownRows_; // point number to row, while Show runs
 };

@@ -66,6 +66,23 @@ QStringList ProjectLines(const QString& projectName, const std::array<const TTex
     return lines;
 }
 
+QStringList MoreTableLines(const QList<ReportTable>& tables, const Format& format) {
+    QStringList lines;
+    for (const ReportTable& table : tables) {
+        if (table.rows.isEmpty())
+            continue;
+        lines.append(QString());
+        lines.append(Field(table.title, format.separator));
+        lines.append(Record(table.headers, format.separator));
+        for (QStringList cells : table.rows) {
+            for (QString& cell : cells)
+                cell = Cell(cell, format);
+            lines.append(Record(cells, format.separator));
+        }
+    }
+    return lines;
+}
+
 QString WithSuffix(const QString& path) {
     return path.endsWith(Suffix, Qt::CaseInsensitive) ? path : path + Suffix;
 }

@@ -7,6 +7,7 @@
 // touched by any of this.
 
 #include "microstage/files/TableFiles.h"
+#include "microstage/report/ReportTable.h"
 #include "microstage/uncertainty/ResultUncertainty.h"
 
 #include <QChar>
@@ -41,6 +42,11 @@ QStringList TableLines(TableKind kind, const TTextTable& table, const Format& fo
 QStringList ProjectLines(const QString& projectName, const std::array<const TTextTable*, 3>& tables,
                          const Format& format,
                          const Uncertainty::TResultContext* uncertainty = nullptr);
+
+// The tables after the three, as ProjectLines lays out each: a blank line,
+// the title, the header row and the rows; tables without rows left out, so a
+// project without them exports as before.
+QStringList MoreTableLines(const QList<ReportTable>& tables, const Format& format);
 
 // The file of one table when each table has its own: "<base>_coordinates.csv",
 // "_distances.csv", "_angles.csv", where base is `path` without a ".csv" suffix.

@@ -6,6 +6,7 @@
 #include "microstage/files/TableFiles.h"
 #include "microstage/report/InspectionReport.h"
 #include "microstage/report/ReportHeader.h"
+#include "microstage/report/ReportTable.h"
 #include "microstage/stage/Calibration.h"
 #include "microstage/uncertainty/ResultUncertainty.h"
 #include "microstage/views/ViewPicture.h"
@@ -50,6 +51,8 @@ public:
     }
     // The part's inspection; empty when nothing is inspected.
     virtual ReportInspection Inspection() const { return {}; }
+    // Tables the report and the one-file export carry after the three.
+    virtual QList<ReportTable> MoreTables() const { return {}; }
     // ---- end report ----
 
     // ---- uncertainty ----

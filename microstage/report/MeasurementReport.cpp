@@ -97,8 +97,6 @@ private:
 enum class Part { Text, Heading, TableHeader, TableRow };
 // Tables whose header row repeats over a page break: the three results tables,
 // room for more, and the characteristics.
-constexpr int ReportTables = 8;
-constexpr int InspectionTable = ReportTables - 1;
 struct BlockInfo {
     Part part = Part::Text;
     int table = -1; // for table header and rows
@@ -237,7 +235,7 @@ struct Page {
 };
 
 std::vector<Page> Paginate(const std::vector<QRectF>& rects, const std::vector<BlockInfo>& blocks,
-                           const std::array<std::size_t, ReportTables>& headers, double height) {
+                           const std::vector<std::size_t>& headers, double height) {
     std::vector<Page> pages;
     if (rects.empty())
         return pages;
@@ -356,6 +354,17 @@ void ComposeTables(Composer& compose, const ReportContent& content) {
     }
 }
 
+// The tables after the three, those with rows only.
+void ComposeMoreTables(Composer& compose, const ReportContent& content) {
+    int index = int(content.tables.size());
+    for (const ReportTable& table : content.moreTables) {
+        if (table.rows.isEmpty())
+            continue;
+        compose.heading(table.title, 10);
+        compose.table(index++, table.headers, table.rows);
+    }
+}
+
 // The part's verdict on the first page, under the header.
 void ComposeInspectionSummary(Composer& compose, const ReportContent& content) {
     const ReportInspection& inspection = content.inspection;
@@ -383,7 +392,9 @@ void ComposeInspection(Composer& compose, const ReportContent& content) {
         if (!row.isEmpty() && !row.last().isEmpty())
             notes.append(row.first() + QStringLiteral(": ") + row.last());
     }
-    compose.table(InspectionTable, withoutNote(inspection.headers), rows);
+    // After the three tables and those that follow them.
+    const int index = int(content.tables.size() + std::size_t(content.moreTables.size()));
+    compose.table(index, withoutNote(inspection.headers), rows);
     for (const QString& note : notes)
         compose.text(note);
 }
@@ -455,6 +466,7 @@ int TMeasurementReport::Paint(QPagedPaintDevice& device) const {
     ComposeCalibration(compose, content_);
     ComposeViews(compose, content_);
     ComposeTables(compose, content_);
+    ComposeMoreTables(compose, content_);
     ComposeInspection(compose, content_);
     ComposeApproval(compose);
 
@@ -463,7 +475,9 @@ int TMeasurementReport::Paint(QPagedPaintDevice& device) const {
     QAbstractTextDocumentLayout& layout = *document.documentLayout();
     std::vector<QRectF> rects;
     rects.reserve(blocks.size());
-    std::array<std::size_t, ReportTables> headers{};
+    // One slot for each table's header: the three, those after them, the characteristics.
+    std::vector<std::size_t> headers(content_.tables.size() + std::size_t(content_.moreTables.size()) +
+                                     1);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const BlockInfo& info = blocks[rects.size()];
         if (info.part == Part::TableHeader)

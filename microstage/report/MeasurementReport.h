@@ -13,6 +13,7 @@
 
 #include "microstage/report/InspectionReport.h"
 #include "microstage/report/ReportHeader.h"
+#include "microstage/report/ReportTable.h"
 #include "microstage/stage/Calibration.h"
 #include "microstage/uncertainty/ResultUncertainty.h"
 
@@ -35,6 +36,7 @@ struct ReportContent {
     bool calibrated = true;
     CalibrationParameters parameters;
     std::array<const TTextTable*, 3> tables{}; // coordinates, distances, angles
+    QList<ReportTable> moreTables;             // after those: the features, ...
     // X-Y, X-Z, Y-Z, 3D: a drawing (ViewPicture::Drawing) where there is one (sharp at any zoom),
     // else the picture; a view with neither is left out.
     std::array<QByteArray, 4> drawings;

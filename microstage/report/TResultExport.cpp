@@ -171,6 +171,7 @@ ReportContent TResultExport::Content() const {
     for (std::size_t t = 0; t < content.tables.size(); ++t)
         content.tables[t] = &host_.Table(AllTableKinds[t]);
     content.uncertainty = host_.ResultUncertainty();
+    content.moreTables = host_.MoreTables();
     const QList<PointLabel> labels = PointLabels();
     for (int view = 1; view <= int(content.views.size()); ++view) {
         content.drawings[view - 1] = host_.ViewDrawing(view, labels);
@@ -288,6 +289,7 @@ bool TResultExport::ExportCsv() {
                                                     &host_.Table(TableKind::Distances),
                                                     &host_.Table(TableKind::Angles)},
                                                    format, uncertainty) +
+                               CsvExport::MoreTableLines(host_.MoreTables(), format) +
                                InspectionExport::CsvLines(inspection, format));
     }
     for (const TableKind kind : AllTableKinds) {

@@ -137,6 +137,15 @@ void T3DChart::AddXYZ(int series, double a, double b, double c) {
     seriesChanged(series, before);
 }
 
+void T3DChart::AddXYZ(int series, const QList<std::array<double, 3>>& points) {
+    if (!validSeries(series) || points.isEmpty())
+        return;
+    const QRect before = liveBounds(series, Projection());
+    for (const auto& [a, b, c] : points)
+        series_[series].points.append(Point3{a, b, c});
+    seriesChanged(series, before);
+}
+
 void T3DChart::SetSinglePoint(int series, double a, double b, double c) {
     if (!validSeries(series))
         return;

@@ -60,6 +60,8 @@ public:
     int SeriesCount() const { return int(series_.size()); }
     void Clear(int series);
     void AddXYZ(int series, double a, double b, double c);
+    // Many points at once, for one redraw.
+    void AddXYZ(int series, const QList<std::array<double, 3>>& points);
     // Clear and add in one step: a marker that moves.
     void SetSinglePoint(int series, double a, double b, double c);
     // Draws the series' pointers as outlines (an old position) or filled.

@@ -224,6 +224,25 @@ void TestFeatureConstruction::constructionsFollowTheirSources() {
                  QStringLiteral("T3: There is no feature L2 in the feature table.")),
              qPrintable(prompts.messages().first()));
     QCOMPARE(operations.List().Features().size(), size_t(2));
+
+    // A project whose construction was stored with values its sources no
+    // longer give (a file edited by hand): loaded, it follows the sources.
+    prompts.clear();
+    QCOMPARE(operations.Fit(TFeatureType::Line, TCirclePlane::Points, "13 14"), 3);
+    QCOMPARE(operations.Construct(TConstructionKind::Midpoint, "L1 L4"), 4);
+    QStringList lines = operations.ProjectLines();
+    QString& midpoint = lines[lines.size() - 2];
+    QVERIFY(midpoint.startsWith(QStringLiteral("T5,")));
+    QStringList cells = midpoint.split(u',');
+    const QString y = cells[FeatureCol::Y];
+    cells[FeatureCol::Y] = QStringLiteral("7");
+    midpoint = cells.join(u',');
+    operations.LoadProjectText(lines.join(u'\n'));
+    QCOMPARE(FeatureFileCells(operations.List().Features()[3])[FeatureCol::Y], y);
+    // T3 lost its source L2 above: said again, kept as stored.
+    QCOMPARE(prompts.messages().size(), 1);
+    QVERIFY(prompts.messages().first().contains(QStringLiteral("T3: ")));
+    QVERIFY(!prompts.messages().first().contains(QStringLiteral("T5")));
 }
 
 QTEST_GUILESS_MAIN(TestFeatureConstruction)

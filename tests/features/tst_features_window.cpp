@@ -4,11 +4,16 @@
 
 #include "window/WindowFixture.h"
 
+#include "features/FullFeatureTable.h"
+
+#include "microstage/features/FeatureFile.h"
 #include "microstage/features/FeatureOutline.h"
 #include "microstage/features/window/TFeatureDrawing.h"
 #include "microstage/features/window/TFeatureWindow.h"
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
+#include "microstage/report/CsvExport.h"
+#include "microstage/report/ReportTable.h"
 #include "microstage/views/T3DChart.h"
 #include "microstage/views/TPlotViews.h"
 #include "platform/SpeedButtonGroup.h"
@@ -16,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +30,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
+#include <numbers>
 #include <qcustomplot.h>
 
 namespace {
@@ -51,6 +58,8 @@ private Q_SLOTS:
     void projectKeepsFeatures();
     void renderFittedCircle();
     void fitChoicesOutliersAndConstructions();
+    void fullTableReplacedWholesale();
+    void arcsSlotsUncertaintyAndReport();
 
 private:
     // Records and plots points 1-4 on a circle of diameter 10 about (20, 30, 5)
@@ -325,11 +334,18 @@ void TestFeaturesWindow::fitChoicesOutliersAndConstructions() {
     points->setText(QStringLiteral("1-12"));
     QCOMPARE(window.Fit(TFeatureType::Line), 1);
     QCOMPARE(outliers->text(), QStringLiteral("Outliers of L1 (beyond 3 σ): point 6"));
+    // Marked in the plan views where point 6 lies.
+    QCPCurve* marks = window.Drawing().OutlierMarks(1);
+    QVERIFY(marks);
+    QCOMPARE(marks->data()->size(), 1);
+    QCOMPARE(marks->data()->at(0)->key, 6.0);
+    QCOMPARE(marks->data()->at(0)->value, 0.5);
     k->setValue(4);
     QVERIFY(outliers->text().isEmpty());
     k->setValue(3);
     window.findChild<QPushButton*>(QStringLiteral("btnRefitWithoutOutliers"))->click();
     QCOMPARE(table.Cell(FeatureCol::Points, 1), QStringLiteral("1-5 7-12"));
+    QCOMPARE(marks->data()->size(), 0);
     QCOMPARE(table.Cell(FeatureCol::Rms, 1), QStringLiteral("0.000"));
     QVERIFY(outliers->text().isEmpty());
 
@@ -350,4 +366,107 @@ void TestFeaturesWindow::fitChoicesOutliersAndConstructions() {
 }
 
 QTEST_MAIN(TestFeaturesWindow)
+// A full table of circles and lines loaded over another full table: every
+// drawing of the old table goes, every one of the new is there, and the views'
+// own series stay.
+void TestFeaturesWindow::fullTableReplacedWholesale() {
+    const auto table = FullFeatureTableText;
+    QCustomPlot& chart = *Views().Chart1();
+    const int own = chart.plottableCount();
+    TFeatureOperations& operations = Features().Operations();
+    QElapsedTimer timer;
+    timer.start();
+    operations.LoadTableFileText(table(0), QStringLiteral("first.ftb"));
+    const qint64 first = timer.restart();
+    operations.LoadTableFileText(table(100), QStringLiteral("second.ftb"));
+    const qint64 second = timer.elapsed();
+    qInfo("a full feature table loaded in %lld ms, loaded over a full one in %lld ms", first,
+          second);
+    QCOMPARE(int(operations.List().Features().size()), TFeatureList::Capacity);
+    QCOMPARE(chart.plottableCount(), own + TFeatureList::Capacity);
+    QCPCurve* curve = Features().Drawing().PlanCurve(998, 1);
+    QVERIFY(curve);
+    QCOMPARE(curve->data()->at(0)->key, 100.0 + 997 - 1.5);
+    QVERIFY(Features().Drawing().Series3D(1) >= 0);
+    operations.Clear();
+    QCOMPARE(chart.plottableCount(), own);
+}
+
+// An arc of 60 degrees on four points and a slot from the buttons; each
+// fitted feature's "U (k=2)" cell, the arc's weak geometry said in the note,
+// and the features table the report carries.
+void TestFeaturesWindow::arcsSlotsUncertaintyAndReport() {
+    // Points 1-4: an arc of radius 5 about (10, 10) from 0 to 60 degrees;
+    // 5-16: a slot 20 long and 6 wide along X about (40, 10).
+    for (int i = 0; i < 4; ++i) {
+        const double a = 20.0 * i * std::numbers::pi / 180;
+        form_->RecordPoint(form_->PointCounter, float(10 + 5 * std::cos(a)),
+                           float(10 + 5 * std::sin(a)), 0);
+    }
+    const float slot[12][2] = {{33, 13},
+                               {40, 13},
+                               {47, 13},
+                               {33, 7},
+                               {40, 7},
+                               {47, 7},
+                               {30, 10},
+                               {50, 10},
+                               {33 - 2.598f, 11.5f},
+                               {47 + 2.598f, 8.5f},
+                               {33 - 2.598f, 8.5f},
+                               {47 + 2.598f, 11.5f}};
+    for (const auto& p : slot)
+        form_->RecordPoint(form_->PointCounter, p[0], p[1], 0);
+    TFeatureWindow& window = Features();
+    window.show();
+    auto* points = window.findChild<QLineEdit*>(QStringLiteral("edFitPoints"));
+    auto* grid = window.findChild<TStringGrid*>(QStringLiteral("sgFeatures"));
+    auto* note = window.findChild<QLabel*>(QStringLiteral("lblUncertainty"));
+    QVERIFY(points && grid && note);
+    const TTextTable& table = grid->Table();
+    QCOMPARE(table.Cell(FeatureCol::ArcCount, 0), QStringLiteral("U (k=2)"));
+
+    points->setText(QStringLiteral("1-4"));
+    window.findChild<QPushButton*>(QStringLiteral("btnFitArc"))->click();
+    QCOMPARE(table.Cell(FeatureCol::Feature, 1), QStringLiteral("A1"));
+    // The table keeps micrometres: a 60 degree arc's diameter moves by a few.
+    QVERIFY(std::abs(table.Cell(FeatureCol::Diameter, 1).toDouble() - 10) < 0.01);
+    QVERIFY(std::abs(table.Cell(FeatureCol::Start, 1).toDouble()) < 0.05);
+    QVERIFY(std::abs(table.Cell(FeatureCol::End, 1).toDouble() - 60) < 0.05);
+    bool number = false;
+    QVERIFY(table.Cell(FeatureCol::ArcCount, 1).toDouble(&number) > 0 && number);
+    QVERIFY2(note->text().startsWith(QStringLiteral("A1: U (k=2) = ")), qPrintable(note->text()));
+    QVERIFY2(note->text().contains(QStringLiteral("arc of 60° only")), qPrintable(note->text()));
+    QVERIFY(note->text().contains(QStringLiteral("only 4 points")));
+    QVERIFY(Features().Drawing().PlanCurve(1, 1));
+
+    points->setText(QStringLiteral("5-16"));
+    window.findChild<QPushButton*>(QStringLiteral("btnFitSlot"))->click();
+    QCOMPARE(table.Cell(FeatureCol::Feature, 2), QStringLiteral("U2"));
+    QCOMPARE(table.Cell(FeatureCol::Type, 2), QStringLiteral("Slot X-Y"));
+    QCOMPARE(table.Cell(FeatureCol::X, 2), QStringLiteral("40.000"));
+    QCOMPARE(table.Cell(FeatureCol::Length, 2), QStringLiteral("20.000"));
+    QCOMPARE(table.Cell(FeatureCol::Diameter, 2), QStringLiteral("6.000"));
+    QVERIFY(Features().Drawing().PlanCurve(2, 1));
+    QVERIFY(prompts_.messages().isEmpty());
+
+    const ReportTable report = form_->FeatureReportTable();
+    QCOMPARE(report.title, QStringLiteral("Features"));
+    QCOMPARE(report.headers.last(), QStringLiteral("U (k=2) (µm)"));
+    QCOMPARE(report.rows.size(), 2);
+    QCOMPARE(report.rows[1][9], QStringLiteral("20.000 x 6.000"));
+    QCOMPARE(report.rows[0].last(), table.Cell(FeatureCol::ArcCount, 1));
+
+    // In the one-file export after the three tables, decimal commas and all;
+    // a project without features adds nothing.
+    const QStringList lines = CsvExport::MoreTableLines({report}, {u';', u','});
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QString());
+    QCOMPARE(lines[1], QStringLiteral("Features"));
+    QVERIFY(lines[2].startsWith(QStringLiteral("Feature;Type;Made from;X (mm)")));
+    QVERIFY(lines[4].startsWith(QStringLiteral("U2;Slot X-Y;points 5-16;40,000;")));
+    QVERIFY(
+        CsvExport::MoreTableLines({ReportTable{report.title, report.headers, {}}}, {}).isEmpty());
+}
+
 #include "tst_features_window.moc"

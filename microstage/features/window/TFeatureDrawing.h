@@ -20,6 +20,9 @@ public:
 
     void Draw(const TFeature& feature) override;
     void Erase(int number) override;
+    void MarkOutliers(const std::vector<Eigen::Vector3d>& points) override;
+    // The marks of the outliers in plan view 1..3, for the tests.
+    QCPCurve* OutlierMarks(int view) const;
 
     // The curves of a feature in the plan views 1..3 (null where not drawn)
     // and its series in the 3D view (-1 where not drawn), for the tests.
@@ -37,4 +40,5 @@ private:
     // 3D series of erased features, empty and ready for the next one: the
     // 3D chart can add series but not remove them.
     QVector<int> spare3D_;
+    std::array<QPointer<QCPCurve>, 3> outlierMarks_{};
 };

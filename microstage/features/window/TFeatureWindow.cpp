@@ -45,6 +45,41 @@ TFeatureWindow::TFeatureWindow(const TFeatureTables& tables, TPlotViews* views,
 
 TFeatureWindow::~TFeatureWindow() = default;
 
+void TFeatureWindow::SetUncertaintyInputs(
+    std::function<std::optional<FeatureExpanded::TInputs>()> inputs) {
+    uncertaintyInputs_ = std::move(inputs);
+    operations_->SetExtraCell([this](const TFeature& feature) { return UncertaintyCell(feature); });
+}
+
+std::optional<FeatureExpanded::TResult> TFeatureWindow::Uncertainty(const TFeature& feature) {
+    if (!uncertaintyInputs_ || !feature.madeFrom.isEmpty())
+        return std::nullopt;
+    const std::vector<Eigen::Vector3d> points = operations_->PointsOfFeature(feature);
+    const auto inputs = points.empty() ? std::nullopt : uncertaintyInputs_();
+    if (!inputs)
+        return std::nullopt;
+    // The key: the feature's row, its points' coordinates and the inputs.
+    QByteArray key = FeatureFileCells(feature).join(u',').toUtf8();
+    const auto add = [&key](const void* data, size_t size) {
+        key.append(static_cast<const char*>(data), qsizetype(size));
+    };
+    for (const Eigen::Vector3d& p : points)
+        add(p.data(), sizeof(double) * 3);
+    add(inputs->parameters.data(), sizeof(inputs->parameters));
+    add(&inputs->budget, sizeof(inputs->budget));
+    add(&inputs->calibrated, sizeof(bool));
+    const auto cached = uncertainties_.constFind(key);
+    if (cached != uncertainties_.constEnd())
+        return *cached;
+    if (uncertainties_.size() > 4 * TFeatureList::Capacity)
+        uncertainties_.clear();
+    return *uncertainties_.insert(key, FeatureExpanded::Of(feature, points, *inputs));
+}
+
+QString TFeatureWindow::UncertaintyCell(const TFeature& feature) {
+    return FeatureExpanded::Cell(Uncertainty(feature));
+}
+
 void TFeatureWindow::CreateControls() {
     auto* layout = new QVBoxLayout(this);
 
@@ -109,10 +144,11 @@ void TFeatureWindow::CreateControls() {
     gbFeatures = new QGroupBox(QStringLiteral("Features (mm)"), this);
     auto* features = new QVBoxLayout(gbFeatures);
     sgFeatures = new TStringGrid(
-        {50, 72, 60, 62, 62, 62, 70, 70, 70, 58, 58, 44, 44, 30, 50, 30, 140, 58, 58}, gbFeatures);
+        {50, 72, 60, 62, 62, 62, 70, 70, 70, 58, 58, 44, 44, 30, 50, 30, 140, 58, 58, 58},
+        gbFeatures);
     sgFeatures->setObjectName(QStringLiteral("sgFeatures"));
     sgFeatures->setAccessibleName(gbFeatures->title());
-    sgFeatures->Table().SetHeaders(FeatureTableHeaders());
+    sgFeatures->Table().SetHeaders(FeatureTableHeaders() << QStringLiteral("U (k=2)"));
     sgFeatures->Table().SetRowCount(TFeatureList::Capacity + 1);
     sgFeatures->setMinimumSize(820, 200);
     features->addWidget(sgFeatures);
@@ -141,6 +177,10 @@ void TFeatureWindow::CreateControls() {
     lblOutliers = new QLabel(gbFeatures);
     lblOutliers->setObjectName(QStringLiteral("lblOutliers"));
     features->addWidget(lblOutliers);
+    lblUncertainty = new QLabel(gbFeatures);
+    lblUncertainty->setObjectName(QStringLiteral("lblUncertainty"));
+    lblUncertainty->setWordWrap(true);
+    features->addWidget(lblUncertainty);
     connect(btnRefitWithoutOutliers, &QPushButton::clicked, this,
             &TFeatureWindow::btnRefitWithoutOutliersClick);
     connect(sgFeatures, &TStringGrid::SelectCell, this, &TFeatureWindow::ShowOutliers);
@@ -224,11 +264,17 @@ void TFeatureWindow::btnRefitWithoutOutliersClick() {
 
 void TFeatureWindow::ShowOutliers() {
     const int row = sgFeatures->Row();
+    // Marked in the views too, for the feature selected.
+    drawing_->MarkOutliers(operations_->OutlierPoints(row, sbOutlierK->value()));
     if (row < 1 || row > int(operations_->List().Features().size())) {
         lblOutliers->clear();
+        lblUncertainty->clear();
         return;
     }
     const QString reference = sgFeatures->Table().Cell(FeatureCol::Feature, row);
+    // The uncertainty in words, weak geometry included.
+    lblUncertainty->setText(FeatureExpanded::Note(
+        reference, Uncertainty(operations_->List().Features()[size_t(row - 1)])));
     const QList<int> outliers = operations_->Outliers(row, sbOutlierK->value());
     QStringList numbers;
     for (const int number : outliers)

@@ -4,6 +4,9 @@
 // window owned by the main window; the work is done by TFeatureOperations.
 
 #include "microstage/features/TFeatureOperations.h"
+#include "microstage/features/uncertainty/FeatureExpanded.h"
+
+#include <QHash>
 
 #include <QWidget>
 #include <functional>
@@ -40,6 +43,13 @@ public:
     void SetResultShown(std::function<void(bool distance, int row)> shown) {
         resultShown_ = std::move(shown);
     }
+    // What the "U (k=2)" column needs: the calibration in force, the points'
+    // budget and whether the coordinates are calibrated; nothing leaves the
+    // column empty.
+    void SetUncertaintyInputs(std::function<std::optional<FeatureExpanded::TInputs>()> inputs);
+    // The expanded uncertainty of a feature as the column shows it
+    // (micrometres), or empty.
+    QString UncertaintyCell(const TFeature& feature);
     // Where the feature table file dialogs start, and their filter.
     void SetFileDialogs(const QString& folder, const QString& filter);
 
@@ -69,6 +79,7 @@ public:
     QDoubleSpinBox* sbOutlierK = nullptr;
     QPushButton* btnRefitWithoutOutliers = nullptr;
     QLabel* lblOutliers = nullptr;
+    QLabel* lblUncertainty = nullptr;
     QComboBox* cbConstruction = nullptr;
     QLineEdit* edConstructFrom = nullptr;
     QPushButton* btnConstruct = nullptr;
@@ -101,4 +112,9 @@ private:
     QString dialogFolder_;
     QString dialogFilter_;
     int pickView_ = 0; // plan view of the latest pick in a view, 0 for none
+    std::function<std::optional<FeatureExpanded::TInputs>()> uncertaintyInputs_;
+    // Results by what they were computed from: the propagation refits a
+    // feature once per input, too slow to repeat for every row at each change.
+    QHash<QByteArray, std::optional<FeatureExpanded::TResult>> uncertainties_;
+    std::optional<FeatureExpanded::TResult> Uncertainty(const TFeature& feature);
 };
