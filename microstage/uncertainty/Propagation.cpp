@@ -29,7 +29,10 @@ int unknownsOf(TFeatureType type, TCirclePlane plane) {
     case TFeatureType::Line:
         return 4;
     case TFeatureType::Circle:
+    case TFeatureType::Arc:
         return plane == TCirclePlane::Points ? 6 : 3;
+    case TFeatureType::Slot:
+        return 5; // centre in its plane, direction, length, width
     case TFeatureType::Plane:
         return 3;
     case TFeatureType::Sphere:
