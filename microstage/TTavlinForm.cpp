@@ -119,6 +119,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
     CreateCalibrateControls();
     CreateFeatureControls();
     CreateReportControls();
+    CreateResultsControls();
     CreateDesktopAccess();
 
     FormCreate();

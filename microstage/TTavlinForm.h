@@ -36,6 +36,9 @@ class IPrompts;
 class ISounds;
 class TSpeedButtonGroup;
 } // namespace platform
+namespace Results {
+class TResultsService;
+}
 
 class TTavlinForm : public QWidget {
     Q_OBJECT
@@ -59,6 +62,10 @@ public:
     const TProject& Project() const { return project_; }
     // The operating mode and the pending-command register.
     TStageSession& Session() { return session_; }
+    // Where finished parts go: the inspection side hands them over here.
+    Results::TResultsService& ResultsService();
+    // Where the calibration in force came from, and when, as the report says it.
+    QString CalibrationSourceText() const;
     const TStageSession& Session() const { return session_; }
 
     // ---- window state ----
@@ -380,6 +387,9 @@ private:
 
     // report
     void CreateReportControls();
+    // The "Statistics…" button and the results store (TTavlinFormResults.cpp).
+    void CreateResultsControls();
+    void btnStatisticsClick();
     void btnPictureClick(); // the view in front
     void btnFitAllClick();
     class TFormResults* Results = nullptr;
