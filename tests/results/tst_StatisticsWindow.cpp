@@ -81,7 +81,8 @@ private slots:
                                               .arg(c.cpInterval.low, 0, 'f', 2)
                                               .arg(c.cpInterval.high, 0, 'f', 2)),
                  qPrintable(figures->text()));
-        QVERIFY(figures->text().contains(QLatin1String("Undecided: 0")));
+        QVERIFY(
+            figures->text().contains(QLatin1String("Undecided: 40"))); // every verdict of this one
         QCOMPARE(PointCount(runChart), 40);
         QVERIFY(histogram->plottableCount() >= 2); // the bars and the normal curve
         QCOMPARE(PointCount(means), 8);

@@ -195,6 +195,8 @@ void TStatisticsWindow::buildControls() {
     exportDfq_->setObjectName(QStringLiteral("btnExportDfq"));
     exportDfq_->setAccessibleDescription(
         QStringLiteral("Writes the selection as an AQDEF K-field file (.dfq) for SPC software"));
+    exportCsv_->setEnabled(false); // until there is something to export
+    exportDfq_->setEnabled(false);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->addButton(exportCsv_, QDialogButtonBox::ActionRole);
     buttons->addButton(exportDfq_, QDialogButtonBox::ActionRole);
