@@ -37,6 +37,8 @@ TPrivatePostgres::~TPrivatePostgres() {
     QString ignored;
     if (running_)
         stop(ignored);
+    if (!passFile_.isEmpty())
+        QFile::remove(passFile_);
 }
 
 bool TPrivatePostgres::run(const QString& program, const QStringList& arguments, QString& error,
@@ -104,7 +106,7 @@ bool TPrivatePostgres::start(QString& error) {
     }
     // Clients (this test and the station processes it starts) find the
     // password as a station would, in the file PGPASSFILE names.
-    const QString passFile = QDir::temp().filePath(
+    const QString passFile = passFile_ = QDir::temp().filePath(
         QStringLiteral("tavlin-pgpass-%1-%2").arg(QCoreApplication::applicationPid()).arg(port_));
     QFile pgpass(passFile);
     if (!pgpass.open(QIODevice::WriteOnly) ||

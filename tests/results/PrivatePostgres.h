@@ -36,6 +36,7 @@ private:
 
     QTemporaryDir folder_{QStringLiteral("/tmp/tavlin-pg-XXXXXX")};
     QString bin_;
+    QString passFile_; // the clients' password file
     int port_ = 0;
     bool running_ = false;
 };
