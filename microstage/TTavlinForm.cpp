@@ -124,6 +124,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
     CreateCalibrateControls();
     CreateFeatureControls();
     CreateReportControls();
+    CreateResultsControls();
     CreateDesktopAccess();
 
     FormCreate();

@@ -37,6 +37,9 @@ class IPrompts;
 class ISounds;
 class TSpeedButtonGroup;
 } // namespace platform
+namespace Results {
+class TResultsService;
+}
 
 namespace Uncertainty {
 struct TResultContext;
@@ -64,6 +67,10 @@ public:
     const TProject& Project() const { return project_; }
     // The operating mode and the pending-command register.
     TStageSession& Session() { return session_; }
+    // Where finished parts go: the inspection side hands them over here.
+    Results::TResultsService& ResultsService();
+    // Where the calibration in force came from, and when, as the report says it.
+    QString CalibrationSourceText() const;
     const TStageSession& Session() const { return session_; }
     // What the results' uncertainties are found from now: the coordinate
     // table, the features, the parameters in force and whether readings are
@@ -420,6 +427,9 @@ private:
 
     // report
     void CreateReportControls();
+    // The "Statistics…" button and the results store (TTavlinFormResults.cpp).
+    void CreateResultsControls();
+    void btnStatisticsClick();
     void btnPictureClick(); // the view in front
     void btnFitAllClick();
     class TFormResults* Results = nullptr;

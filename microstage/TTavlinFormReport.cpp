@@ -238,3 +238,11 @@ void TTavlinForm::btnFitAllClick() {
     if (TPlotViews* views = Results->Views())
         views->FitAll();
 }
+
+QString TTavlinForm::CalibrationSourceText() const {
+    const ReportHeader facts = Results->ReportFacts();
+    return facts.calibrationDate.isValid()
+               ? facts.calibration + QStringLiteral(", ") +
+                     facts.calibrationDate.toUTC().toString(Qt::ISODate)
+               : facts.calibration;
+}

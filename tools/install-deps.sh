@@ -17,6 +17,9 @@ packages=(
     python3                           # its csv module reads the spreadsheet export back in a test
     desktop-file-utils appstream      # tests: menu entries and metainfo validated
     dpkg-dev file                     # the package's dependencies (dpkg-shlibdeps)
+    libqt6sql6-sqlite libqt6sql6-psql # the results store: Qt SQL's SQLite and PostgreSQL drivers
+    libboost-dev                      # chi-square and normal quantiles of the capability intervals
+    postgresql                        # tests: a private PostgreSQL server for the results store
 )
 
 # Making the package also runs Debian's package checker.

@@ -7,7 +7,7 @@ cmake_policy(VERSION 3.25)
 # 1. This build: every area has a core target, and none of them reaches widgets.
 set(expected GlobalProcedures platform PortManagerRS232 stage measure views files link
              calibrate features model session uncertainty features_uncertainty inspection
-             program)
+             program results)
 file(STRINGS ${REPORT} lines)
 set(found "")
 foreach(line IN LISTS lines)

@@ -1,0 +1,3 @@
+#include "microstage/results/ResultsLog.h"
+
+Q_LOGGING_CATEGORY(lcResults, "microstage.results", QtWarningMsg)

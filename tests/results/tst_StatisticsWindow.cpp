@@ -1,0 +1,166 @@
+// The Statistics window through its real widgets, found by object name: the
+// choices, the figures, the charts with the run rules marked, the export; and
+// the main window's "Statistics…" button opening it on the station's store.
+
+#include "ResultsTesting.h"
+#include "window/WindowFixture.h"
+
+#include "microstage/results/ResultsService.h"
+#include "microstage/results/ui/TStatisticsWindow.h"
+
+#include <QComboBox>
+#include <QSpinBox>
+#include <QtTest>
+#include <qcustomplot.h>
+
+using namespace Results;
+
+namespace {
+
+// 40 parts of two stations; the last eight of station-2 far off, so that the
+// control chart has something to mark.
+void StoreParts(const QString& file) {
+    TConnectionSettings settings;
+    settings.file = file;
+    TResultsStore store(settings);
+    QVERIFY2(store.open(), qPrintable(store.error()));
+    const QDateTime start(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
+    for (int i = 0; i < 40; ++i) {
+        TPartRecord part = ResultsTesting::MakePart(QStringLiteral("SN-%1").arg(i), 2,
+                                                    i >= 32 ? 0.02 : 0.002 * ((i * 7) % 5));
+        part.station = i % 2 ? QStringLiteral("station-2") : QStringLiteral("station-1");
+        part.finishedUtc = start.addSecs(3600 * i);
+        QCOMPARE(store.storePart(part), TResultsStore::Outcome::Stored);
+    }
+}
+
+int PointCount(QCustomPlot* plot, const QString& graphName = {}) {
+    for (int i = 0; i < plot->graphCount(); ++i)
+        if (graphName.isEmpty() || plot->graph(i)->name() == graphName)
+            return plot->graph(i)->dataCount();
+    return -1;
+}
+
+} // namespace
+
+class TestStatisticsWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void choicesFiguresChartsAndExport() {
+        QTemporaryDir folder;
+        StoreParts(folder.filePath(QStringLiteral("results.sqlite")));
+        if (QTest::currentTestFailed())
+            return;
+        TConnectionSettings settings;
+        settings.file = folder.filePath(QStringLiteral("results.sqlite"));
+        platform::TScriptedPrompts prompts;
+        TStatisticsWindow window(settings, prompts, folder.path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        auto* program = window.findChild<QComboBox*>(QStringLiteral("cbProgram"));
+        auto* characteristic = window.findChild<QComboBox*>(QStringLiteral("cbCharacteristic"));
+        auto* station = window.findChild<QComboBox*>(QStringLiteral("cbStation"));
+        auto* subgroup = window.findChild<QSpinBox*>(QStringLiteral("sbSubgroupSize"));
+        auto* kind = window.findChild<QComboBox*>(QStringLiteral("cbChartKind"));
+        auto* figures = window.findChild<QLabel*>(QStringLiteral("lbFigures"));
+        auto* runChart = window.findChild<QCustomPlot*>(QStringLiteral("plRunChart"));
+        auto* histogram = window.findChild<QCustomPlot*>(QStringLiteral("plHistogram"));
+        auto* means = window.findChild<QCustomPlot*>(QStringLiteral("plMeanChart"));
+        QVERIFY(program && characteristic && station && subgroup && kind && figures && runChart &&
+                histogram && means);
+
+        QCOMPARE(program->currentText(), QStringLiteral("Bracket B-7"));
+        QCOMPARE(characteristic->count(), 2);
+        characteristic->setCurrentText(QStringLiteral("Bore 2 diameter"));
+        QVERIFY2(figures->text().contains(QLatin1String("n = 40")), qPrintable(figures->text()));
+        const TCapability& c = window.capability();
+        QVERIFY2(figures->text().contains(QStringLiteral("Cp = %1 (95 %: %2 … %3)")
+                                              .arg(c.cp, 0, 'f', 2)
+                                              .arg(c.cpInterval.low, 0, 'f', 2)
+                                              .arg(c.cpInterval.high, 0, 'f', 2)),
+                 qPrintable(figures->text()));
+        QVERIFY(
+            figures->text().contains(QLatin1String("Undecided: 40"))); // every verdict of this one
+        QCOMPARE(PointCount(runChart), 40);
+        QVERIFY(histogram->plottableCount() >= 2); // the bars and the normal curve
+        QCOMPARE(PointCount(means), 8);
+        // The far-off parts at the end break the run rules there.
+        QVERIFY(PointCount(means, QStringLiteral("violations")) > 0);
+        QVERIFY(figures->text().contains(QLatin1String("rule 1, one point beyond 3 sigma")));
+
+        subgroup->setValue(4);
+        QCOMPARE(PointCount(means), 10);
+        kind->setCurrentIndex(1);
+        QCOMPARE(window.controlChart().kind, ChartKind::XbarS);
+
+        station->setCurrentText(QStringLiteral("station-2"));
+        QCOMPARE(window.samples().size(), 20);
+        QVERIFY(figures->text().contains(QLatin1String("n = 20")));
+        QCOMPARE(PointCount(runChart), 20);
+
+        // The export through the button and the file dialog.
+        const QString dfq = folder.filePath(QStringLiteral("bracket.dfq"));
+        prompts.pushFile(dfq);
+        QVERIFY(window.findChild<QPushButton*>(QStringLiteral("btnExportDfq")));
+        window.findChild<QPushButton*>(QStringLiteral("btnExportDfq"))->click();
+        QFile file(dfq);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.startsWith("K0100 2\r\nK1001 Bracket B-7\r\nK1002 Bracket B-7 3\r\n"));
+        QCOMPARE(text.count("K0001/1 "), 20); // station-2's parts only
+        prompts.pushFile(folder.filePath(QStringLiteral("no/such/folder.csv")));
+        window.findChild<QPushButton*>(QStringLiteral("btnExportCsv"))->click();
+        QVERIFY(!prompts.errors().isEmpty() &&
+                prompts.errors().constLast().startsWith(QLatin1String("Cannot write ")));
+    }
+
+    void unreadableStoreSaysSo() {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("results.sqlite"));
+        QFile garbage(file);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(8192, 'x'));
+        garbage.close();
+        TConnectionSettings settings;
+        settings.file = file;
+        platform::TScriptedPrompts prompts;
+        TStatisticsWindow window(settings, prompts, folder.path());
+        auto* message = window.findChild<QLabel*>(QStringLiteral("lbMessage"));
+        QVERIFY(message);
+        QVERIFY2(message->text().contains(QLatin1String("is not a results database")),
+                 qPrintable(message->text()));
+        QVERIFY(!window.findChild<QPushButton*>(QStringLiteral("btnExportCsv"))->isEnabled());
+    }
+
+    void mainWindowOpensIt() {
+        WindowFixture fixture;
+        const QString folder = fixture.newFolder();
+        QDir().mkpath(folder + QStringLiteral("/Data"));
+        StoreParts(folder + QStringLiteral("/Data/results.sqlite"));
+        if (QTest::currentTestFailed())
+            return;
+        fixture.start(false);
+        QVERIFY(fixture.click(QStringLiteral("btnStatistics")));
+        auto* window = fixture.form->findChild<TStatisticsWindow*>();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->findChild<QComboBox*>(QStringLiteral("cbProgram"))->currentText(),
+                 QStringLiteral("Bracket B-7"));
+        QCOMPARE(window->samples().size(), 40);
+        // A second click shows the same window, read again.
+        QVERIFY(fixture.click(QStringLiteral("btnStatistics")));
+        QCOMPARE(fixture.form->findChildren<TStatisticsWindow*>().size(), 1);
+
+        // A part finished through the service reaches the store.
+        TPartRecord part = ResultsTesting::MakePart(QStringLiteral("SN-new"), 2);
+        fixture.form->ResultsService().FinishPart(part);
+        QVERIFY(fixture.form->ResultsService().writer()->waitUntilIdle(10000));
+        window->reload();
+        QCOMPARE(window->samples().size(), 41);
+    }
+};
+
+QTEST_MAIN(TestStatisticsWindow)
+#include "tst_StatisticsWindow.moc"
