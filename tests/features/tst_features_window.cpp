@@ -400,8 +400,7 @@ void TestFeaturesWindow::arcsSlotsUncertaintyAndReport() {
     // 5-16: a slot 20 long and 6 wide along X about (40, 10).
     for (int i = 0; i < 4; ++i) {
         const double a = 20.0 * i * std::numbers::pi / 180;
-        form_->RecordPoint(form_->PointCounter, float(10 + 5 * std::cos(a)),
-                           float(10 + 5 * std::sin(a)), 0);
+        form_->RecordPoint(float(10 + 5 * std::cos(a)), float(10 + 5 * std::sin(a)), 0);
     }
     const float slot[12][2] = {{33, 13},
                                {40, 13},
@@ -416,7 +415,7 @@ void TestFeaturesWindow::arcsSlotsUncertaintyAndReport() {
                                {33 - 2.598f, 8.5f},
                                {47 + 2.598f, 11.5f}};
     for (const auto& p : slot)
-        form_->RecordPoint(form_->PointCounter, p[0], p[1], 0);
+        form_->RecordPoint(p[0], p[1], 0);
     TFeatureWindow& window = Features();
     window.show();
     auto* points = window.findChild<QLineEdit*>(QStringLiteral("edFitPoints"));
