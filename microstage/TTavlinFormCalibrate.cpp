@@ -61,6 +61,8 @@ void TTavlinForm::btnCalibrateFromReferenceClick() {
     auto* dialog = new TCalibrateDialog(Prompts(), std::move(rows), Calibration, folder,
                                         session_.Mode().calibrated, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const Uncertainty::TPointBudget budget = Uncertainty::ReadBudget(platform::setupFilePath());
+    dialog->SetCertificate({budget.certificateA, budget.certificateB});
     connect(dialog, &TCalibrateDialog::UseValues, this, &TTavlinForm::UseCalibrationValues);
     // The written values' covariance goes into the point's uncertainty budget.
     connect(dialog, &TCalibrateDialog::UseValues, this, [this, dialog](const QStringList& texts) {
