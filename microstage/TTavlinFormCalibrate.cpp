@@ -39,6 +39,7 @@ void TTavlinForm::CreateCalibrateControls() {
                        "resolution, calibration, certificate and temperature"));
     connect(uncertainty, &QPushButton::clicked, this, [this] {
         auto* dialog = new TUncertaintyDialog(Prompts(), platform::setupFilePath(), this);
+        dialog->SetCoordinates(&project_.Coordinates());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });
