@@ -39,6 +39,7 @@ void TTavlinForm::CreateCalibrateControls() {
                        "resolution, calibration, certificate and temperature"));
     connect(uncertainty, &QPushButton::clicked, this, [this] {
         auto* dialog = new TUncertaintyDialog(Prompts(), platform::setupFilePath(), this);
+        dialog->SetCoordinates(&project_.Coordinates());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });
@@ -61,6 +62,8 @@ void TTavlinForm::btnCalibrateFromReferenceClick() {
     auto* dialog = new TCalibrateDialog(Prompts(), std::move(rows), project_.Calibration(), folder,
                                         session_.Mode().calibrated, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const Uncertainty::TPointBudget budget = Uncertainty::ReadBudget(platform::setupFilePath());
+    dialog->SetCertificate({budget.certificateA, budget.certificateB});
     connect(dialog, &TCalibrateDialog::UseValues, this, &TTavlinForm::UseCalibrationValues);
     // The written values' covariance goes into the point's uncertainty budget.
     connect(dialog, &TCalibrateDialog::UseValues, this, [this, dialog](const QStringList& texts) {

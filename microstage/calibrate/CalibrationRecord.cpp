@@ -17,6 +17,13 @@ QString cell(const QString& text, bool alwaysQuote = false) {
     return u'"' + quoted + u'"';
 }
 
+// U (k=2) of a parameter as its effect reads: a scale factor's in µm per
+// metre, an angle's in arc-seconds.
+QString expanded(int parameter, double standard) {
+    return parameter < 3 ? QStringLiteral("%1 µm/m").arg(2 * standard * 1e6, 0, 'f', 2)
+                         : QStringLiteral("%1 arcsec").arg(2 * standard * 3600, 0, 'f', 2);
+}
+
 QString micrometres(double value) {
     return QString::number(value, 'f', 3);
 }
@@ -34,6 +41,9 @@ QStringList RecordLines(const RecordInput& input) {
                                                          : QStringLiteral("nominal distances")),
         QStringLiteral("Observations,%1").arg(s.observations),
         QStringLiteral("Unknowns,%1").arg(s.unknowns),
+        QStringLiteral("Certificate uncertainty,") +
+            (s.certificateIncluded ? QStringLiteral("included in the uncertainties")
+                                   : QStringLiteral("not given")),
         QString(),
         QStringLiteral("Pairing"),
         QStringLiteral("id,row,Pt")};
@@ -43,7 +53,7 @@ QStringList RecordLines(const RecordInput& input) {
         lines << cell(id) + QStringLiteral(",,");
 
     lines << QString() << QStringLiteral("Parameters")
-          << QStringLiteral("name,determined,value,standard uncertainty,before");
+          << QStringLiteral("name,determined,value,standard uncertainty,before,U (k=2),weak");
     const auto values = ParameterArray(s.parameters);
     const auto before = ParameterArray(input.present);
     for (int i = 0; i < ParameterCount; ++i) {
@@ -52,7 +62,24 @@ QStringList RecordLines(const RecordInput& input) {
                      (s.determined[k] ? QStringLiteral("yes") : QStringLiteral("no")) + u',' +
                      FieldText(values[k]) + u',' +
                      (s.determined[k] ? QString::number(s.uncertainties[k], 'g', 3) : QString()) +
-                     u',' + FieldText(before[k]);
+                     u',' + FieldText(before[k]) + u',' +
+                     (s.determined[k] ? expanded(i, s.uncertainties[k]) : QString()) + u',' +
+                     (s.weak[k] ? QStringLiteral("weakly determined: not written unless ticked")
+                                : QString());
+    }
+
+    // The full covariance, which the uncertainty budget takes over: the
+    // parameters are correlated, and the results need the correlations.
+    lines << QString() << QStringLiteral("Covariance (scale factors: none; angles: degrees)");
+    QString header = QStringLiteral("name");
+    for (int j = 0; j < ParameterCount; ++j)
+        header += u',' + ParameterName(j);
+    lines << header;
+    for (int i = 0; i < ParameterCount; ++i) {
+        QString line = ParameterName(i);
+        for (int j = 0; j < ParameterCount; ++j)
+            line += u',' + QString::number(s.covariance(i, j), 'g', 6);
+        lines << line;
     }
 
     lines << QString() << QStringLiteral("Residuals (micrometres)")

@@ -77,6 +77,12 @@ public:
     // is solved in the coordinates where they are not: residuals and
     // derivatives multiplied by L^-1, where L L^T is their covariance in units
     // of one reading's variance. None for coordinates, which are independent.
+    // Residual-space columns in the solve's coordinates (L^-1 applied).
+    void Whiten(MatrixXd& columns) const {
+        if (whitened_)
+            whiten_.matrixL().solveInPlace(columns);
+    }
+
     void SetCorrelation(const MatrixXd& covariance) {
         whiten_ = Eigen::LLT<MatrixXd>(covariance);
         whitened_ = whiten_.info() == Eigen::Success;
@@ -296,21 +302,45 @@ Determinacy determinedParameters(const MatrixXd& jacobian, bool withPlacement, d
 // The covariance of the unknowns: (J^T J)^-1 scaled by the residual
 // variance, through a pseudo-inverse where the data do not fix every unknown
 // (the placement of points on one line, parameters shown only jointly).
-MatrixXd covarianceOf(const MatrixXd& jacobian, double variance) {
+// The pseudo-inverse of the Jacobian (columns scaled first, so that the
+// threshold does not depend on units): how the unknowns follow the residuals.
+MatrixXd pseudoInverse(const MatrixXd& jacobian) {
     VectorXd scale = jacobian.colwise().norm().transpose();
     for (Eigen::Index i = 0; i < scale.size(); ++i)
         if (scale[i] == 0)
             scale[i] = 1;
     const MatrixXd scaled = jacobian * scale.cwiseInverse().asDiagonal();
-    Eigen::JacobiSVD<MatrixXd> svd(scaled, Eigen::ComputeThinV);
+    Eigen::JacobiSVD<MatrixXd> svd(scaled, Eigen::ComputeThinU | Eigen::ComputeThinV);
     const VectorXd& s = svd.singularValues();
-    VectorXd inverseSquares(s.size());
+    VectorXd inverses(s.size());
     for (Eigen::Index i = 0; i < s.size(); ++i)
-        inverseSquares[i] = s[i] > 1e-10 * s[0] ? 1 / (s[i] * s[i]) : 0;
-    const MatrixXd covariance =
-        svd.matrixV() * inverseSquares.asDiagonal() * svd.matrixV().transpose();
-    return variance * scale.cwiseInverse().asDiagonal() * covariance *
-           scale.cwiseInverse().asDiagonal();
+        inverses[i] = s[i] > 1e-10 * s[0] ? 1 / s[i] : 0;
+    return scale.cwiseInverse().asDiagonal() * svd.matrixV() * inverses.asDiagonal() *
+           svd.matrixU().transpose();
+}
+
+MatrixXd covarianceOf(const MatrixXd& jacobian, double variance) {
+    const MatrixXd p = pseudoInverse(jacobian);
+    return variance * p * p.transpose();
+}
+
+// The standard uncertainty of each residual from the certificate: a nominal
+// length's, or each coordinate of a nominal point's (L its distance from the
+// reference's origin).
+VectorXd certificateUncertainties(const Observations& observations,
+                                  const Certificate& certificate) {
+    const auto u = [&](double length) { return (certificate.a + certificate.b * length) / 2; };
+    if (observations.form == ReferenceForm::Coordinates) {
+        VectorXd result(3 * Eigen::Index(observations.points.size()));
+        for (std::size_t i = 0; i < observations.points.size(); ++i)
+            result.segment<3>(3 * Eigen::Index(i))
+                .setConstant(u(observations.points[i].nominal.norm()));
+        return result;
+    }
+    VectorXd result(Eigen::Index(observations.distances.size()));
+    for (std::size_t i = 0; i < observations.distances.size(); ++i)
+        result[Eigen::Index(i)] = u(std::abs(observations.distances[i].length));
+    return result;
 }
 
 // The linear part of the transform (it is linear in the raw reading).
@@ -413,7 +443,8 @@ std::vector<double> Residuals(const Observations& observations,
 
 // The fit itself; Solve checks what goes in and what comes out.
 static SolveResult SolveUnchecked(const Observations& observations,
-                                  const CalibrationParameters& present) {
+                                  const CalibrationParameters& present,
+                                  const Certificate& certificate) {
     const bool coordinates = observations.form == ReferenceForm::Coordinates;
     const int m =
         coordinates ? int(3 * observations.points.size()) : int(observations.distances.size());
@@ -532,7 +563,16 @@ static SolveResult SolveUnchecked(const Observations& observations,
     MatrixXd finalJacobian;
     fit.df(x, finalJacobian);
     const double variance = f.squaredNorm() / double(m - n);
-    const MatrixXd covariance = covarianceOf(finalJacobian, variance);
+    MatrixXd covariance = covarianceOf(finalJacobian, variance);
+    if (certificate.Given()) {
+        // The nominal values' errors move the residuals one for one; through
+        // the pseudo-inverse they reach the unknowns.
+        MatrixXd nominal = certificateUncertainties(observations, certificate).asDiagonal();
+        fit.Whiten(nominal);
+        const MatrixXd reach = pseudoInverse(finalJacobian) * nominal;
+        covariance += reach * reach.transpose();
+        solution.certificateIncluded = true;
+    }
 
     std::array<int, 6> column{};
     for (std::size_t i = 0, k = 0; i < 6; ++i)
@@ -727,14 +767,15 @@ bool finiteSolution(const Solution& s) {
 
 } // namespace
 
-SolveResult Solve(const Observations& observations, const CalibrationParameters& present) {
+SolveResult Solve(const Observations& observations, const CalibrationParameters& present,
+                  const Certificate& certificate) {
     if (!saneInput(observations, present))
         return {std::nullopt,
                 QStringLiteral("The measured points, the reference or the present parameters "
                                "hold values that are not finite or beyond what a stage can "
                                "measure (more than 1000000 mm), so nothing was solved. Check "
                                "the reference file's unit and the paired rows.")};
-    SolveResult result = SolveUnchecked(observations, present);
+    SolveResult result = SolveUnchecked(observations, present, certificate);
     if (result.solution && !finiteSolution(*result.solution))
         return {std::nullopt,
                 QStringLiteral("The solve overflowed: its parameters, uncertainties or "

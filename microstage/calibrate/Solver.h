@@ -37,6 +37,15 @@ struct Residual {
     bool outlier = false; // after > three times the RMS after
 };
 
+// The reference certificate's expanded uncertainty (k = 2) of a length L
+// from the reference's origin: a + b * L, a in mm, b in mm per mm. Taken as
+// independent for each nominal coordinate or length; both 0: not given.
+struct Certificate {
+    double a = 0;
+    double b = 0;
+    bool Given() const { return a > 0 || b > 0; }
+};
+
 struct Solution {
     // The solved values in single precision, as the parameter fields will
     // hold them; undetermined parameters keep their present values.
@@ -64,6 +73,9 @@ struct Solution {
     int observations = 0; // coordinates or distances used
     int unknowns = 0;     // parameters solved, with the placement
     int iterations = 0;
+    // The covariance includes the certificate's uncertainty of the nominal
+    // values as well as the scatter of the readings.
+    bool certificateIncluded = false;
 
     QStringList Outliers() const; // labels of the residuals that stand out
 };
@@ -76,7 +88,10 @@ struct SolveResult {
 // Solves for the parameters. `present` are the parameters in force: the
 // residuals before are taken with them, and parameters the reference cannot
 // determine keep their values.
-SolveResult Solve(const Observations& observations, const CalibrationParameters& present);
+// With a certificate given, its uncertainty of the nominal values is carried
+// into the parameters' covariance beside the readings' scatter.
+SolveResult Solve(const Observations& observations, const CalibrationParameters& present,
+                  const Certificate& certificate = {});
 
 // The stage's travel along each axis (mm) over which a parameter's
 // uncertainty is judged.

@@ -60,6 +60,37 @@ std::array<double, 6> TPointBudget::CalibrationUncertainties() const {
     return u;
 }
 
+std::optional<std::array<double, 3>>
+SettingRepeatability(const std::vector<Eigen::Vector3d>& points, QString& problem) {
+    const int n = int(points.size());
+    if (n < MinimumSettings) {
+        problem = QStringLiteral("%1 settings given; set the cross-hair on one feature at least "
+                                 "%2 times, recording each setting, and give those points.")
+                      .arg(n)
+                      .arg(MinimumSettings);
+        return std::nullopt;
+    }
+    Eigen::Vector3d mean = Eigen::Vector3d::Zero();
+    for (const Eigen::Vector3d& p : points)
+        mean += p;
+    mean /= n;
+    Eigen::Vector3d squares = Eigen::Vector3d::Zero();
+    double farthest = 0;
+    for (const Eigen::Vector3d& p : points) {
+        squares += (p - mean).cwiseAbs2();
+        farthest = std::max(farthest, (p - mean).norm());
+    }
+    if (farthest > SameFeatureSpread) {
+        problem = QStringLiteral("A point lies %1 mm from the others' mean: these are not "
+                                 "settings on one feature. Give only the points set on the "
+                                 "same feature.")
+                      .arg(farthest, 0, 'f', 3);
+        return std::nullopt;
+    }
+    const Eigen::Vector3d sd = (squares / (n - 1)).cwiseSqrt();
+    return std::array<double, 3>{sd.x(), sd.y(), sd.z()};
+}
+
 TPointBudget ReadBudget(const QString& setupFile) {
     const platform::TIniFile file(setupFile);
     TPointBudget budget;

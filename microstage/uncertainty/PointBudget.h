@@ -8,6 +8,8 @@
 #include <Eigen/Core>
 #include <QString>
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace Uncertainty {
 
@@ -45,6 +47,15 @@ struct TPointBudget {
 
     bool operator==(const TPointBudget&) const = default;
 };
+
+// The setting repeatability from settings on one feature: the standard
+// deviation of each axis over the points (mm). Refused, with the reason in
+// `problem`, for fewer than MinimumSettings points, or points spread wider
+// than SameFeatureSpread (then they are not settings on one feature).
+inline constexpr int MinimumSettings = 10;
+inline constexpr double SameFeatureSpread = 0.1; // mm
+std::optional<std::array<double, 3>>
+SettingRepeatability(const std::vector<Eigen::Vector3d>& points, QString& problem);
 
 inline const QString BudgetSection = QStringLiteral("Uncertainty");
 

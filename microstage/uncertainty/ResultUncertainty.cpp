@@ -8,6 +8,7 @@
 #include "microstage/uncertainty/Propagation.h"
 
 #include <Eigen/LU>
+#include <QHash>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -22,10 +23,25 @@ constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // The raw readings of the points a row names, each once, in the order first
 // named: a point used twice is the same input.
+// The first row of each point number, as FindPointRow finds it, built once
+// for a whole table's rows.
+using TPointRows = QHash<QString, int>;
+
+TPointRows pointRowsOf(const TTextTable& data) {
+    TPointRows rows;
+    for (int row = 1; row < data.RowCount(); ++row)
+        if (data.RowInUse(row))
+            if (const QString number = data.Cell(DataCol::Pt, row).trimmed();
+                !rows.contains(number))
+                rows.insert(number, row);
+    return rows;
+}
+
 class TGathered {
 public:
-    explicit TGathered(const TResultContext& context)
-        : context_(context) {
+    TGathered(const TResultContext& context, const TPointRows* rows)
+        : context_(context)
+        , rows_(rows) {
         if (context.calibrated) {
             // The transform is linear in the reading: raw = A⁻¹ calibrated.
             Eigen::Matrix3d a;
@@ -41,7 +57,8 @@ public:
     int Add(int number) {
         if (const auto found = indices_.find(number); found != indices_.end())
             return found->second;
-        const int row = FindPointRow(*context_.coordinates, number);
+        const int row = rows_ ? rows_->value(QString::number(number), -1)
+                              : FindPointRow(*context_.coordinates, number);
         const auto point = row > 0 ? RowPoint(*context_.coordinates, row) : std::nullopt;
         if (!point)
             return -1;
@@ -57,6 +74,7 @@ public:
 
 private:
     const TResultContext& context_;
+    const TPointRows* rows_;
     Eigen::Matrix3d inverse_ = Eigen::Matrix3d::Identity();
     std::vector<Vector3d> raw_;
     std::vector<Vector3d> stored_;
@@ -112,15 +130,15 @@ std::optional<TRowUncertainty> coordinateRow(const TTextTable& table, int row,
     const auto point = RowPoint(table, row);
     if (!point)
         return std::nullopt;
-    const Vector3d raw = TGathered(context).RawOf(*point);
+    const Vector3d raw = TGathered(context, nullptr).RawOf(*point);
     const Vector3d u =
         PointUncertainty(raw, context.parameters, context.budget, context.calibrated);
     return TRowUncertainty{{u.x(), u.y(), u.z()}, {}};
 }
 
 std::optional<TRowUncertainty> distanceRow(const TTextTable& table, int row,
-                                           const TResultContext& context) {
-    TGathered gathered(context);
+                                           const TResultContext& context, const TPointRows* rows) {
+    TGathered gathered(context, rows);
     TRowUncertainty result;
     const auto from = endOf(table.Cell(DistanceCol::Pt1, row), context, gathered, result.weak);
     const auto to = from ? endOf(table.Cell(DistanceCol::Pt2, row), context, gathered, result.weak)
@@ -142,8 +160,8 @@ std::optional<TRowUncertainty> distanceRow(const TTextTable& table, int row,
 }
 
 std::optional<TRowUncertainty> angleRow(const TTextTable& table, int row,
-                                        const TResultContext& context) {
-    TGathered gathered(context);
+                                        const TResultContext& context, const TPointRows* rows) {
+    TGathered gathered(context, rows);
     TRowUncertainty result;
     const QString third = table.Cell(AngleCol::Pt3, row).trimmed();
     if (third.isEmpty()) {
@@ -202,8 +220,11 @@ std::vector<int> ValueColumns(TableKind kind) {
     return {DataCol::X, DataCol::Y, DataCol::Z};
 }
 
-std::optional<TRowUncertainty> RowUncertainty(TableKind kind, const TTextTable& table, int row,
-                                              const TResultContext& context) {
+namespace {
+
+std::optional<TRowUncertainty> rowUncertainty(TableKind kind, const TTextTable& table, int row,
+                                              const TResultContext& context,
+                                              const TPointRows* rows) {
     if (!context.coordinates || row < 1 || row >= table.RowCount() || !table.RowInUse(row))
         return std::nullopt;
     std::optional<TRowUncertainty> u;
@@ -212,10 +233,10 @@ std::optional<TRowUncertainty> RowUncertainty(TableKind kind, const TTextTable& 
         u = coordinateRow(table, row, context);
         break;
     case TableKind::Distances:
-        u = distanceRow(table, row, context);
+        u = distanceRow(table, row, context, rows);
         break;
     case TableKind::Angles:
-        u = angleRow(table, row, context);
+        u = angleRow(table, row, context, rows);
         break;
     }
     if (u)
@@ -223,13 +244,22 @@ std::optional<TRowUncertainty> RowUncertainty(TableKind kind, const TTextTable& 
     return u;
 }
 
+} // namespace
+
+std::optional<TRowUncertainty> RowUncertainty(TableKind kind, const TTextTable& table, int row,
+                                              const TResultContext& context) {
+    return rowUncertainty(kind, table, row, context, nullptr);
+}
+
 std::vector<std::optional<TRowUncertainty>>
 TableUncertainty(TableKind kind, const TTextTable& table, const TResultContext& context) {
-    std::vector<std::optional<TRowUncertainty>> rows;
+    std::vector<std::optional<TRowUncertainty>> result;
+    // Every row names points: find their rows once, not by a search per end.
+    const TPointRows rows = context.coordinates ? pointRowsOf(*context.coordinates) : TPointRows();
     for (int row = 1; row < table.RowCount(); ++row)
         if (table.RowInUse(row))
-            rows.push_back(RowUncertainty(kind, table, row, context));
-    return rows;
+            result.push_back(rowUncertainty(kind, table, row, context, &rows));
+    return result;
 }
 
 QString CellToolTip(TableKind kind, const TRowUncertainty& u, int col) {

@@ -101,8 +101,8 @@ private Q_SLOTS:
         QTest::newRow("out of range") << QStringList{"P1,1e999,2,3"} << 1 << "not a number";
         QTest::newRow("beyond a stage") << QStringList{"P1,1,2,3", "P2,1e300,2,3"} << 2
                                         << "\"1e300\" in column X is beyond what a stage can";
-        QTest::newRow("length beyond a stage") << QStringList{"A,B,2000000"} << 1
-                                               << "\"2000000\" in column length is beyond";
+        QTest::newRow("length beyond a stage")
+            << QStringList{"A,B,2000000"} << 1 << "\"2000000\" in column length is beyond";
         QTest::newRow("NUL shown, not cut")
             << QStringList{QStringLiteral("P1,1,2\0x,3")} << 1 << "\"2\\x00x\" in column Y";
         QTest::newRow("header only") << QStringList{"id1,id2,length"} << 0 << "no reference data";
@@ -417,6 +417,48 @@ private Q_SLOTS:
                                     .arg((*ratios)[std::size_t(i)])));
     }
 
+    // The certificate's uncertainty of the nominal coordinates, carried into
+    // the parameters: against the spread of solves whose nominal values are
+    // drawn from it (readings without noise, so the certificate is all there is).
+    void certificateReachesTheParameters() {
+        const auto stage = Synthetic::placed(box(), Synthetic::placement(5, {0, 0, 1}, {1, 2, 3}));
+        const Observations observations =
+            observe(Synthetic::coordinateLines(box()), Synthetic::recordRaw(stage, AllSix, 1, 0));
+        const Certificate certificate{0.004, 2e-5}; // U = 4 µm + 20 µm/m, far above the counts
+        const Solution plain = *Solve(observations, AllSix).solution;
+        const Solution with = *Solve(observations, AllSix, certificate).solution;
+        QVERIFY(!plain.certificateIncluded);
+        QVERIFY(with.certificateIncluded);
+        std::mt19937_64 generator(7);
+        std::normal_distribution<double> normal;
+        constexpr int Runs = 300;
+        std::array<double, ParameterCount> sum{}, sumSquares{};
+        for (int run = 0; run < Runs; ++run) {
+            Observations drawn = observations;
+            for (PointObservation& p : drawn.points) {
+                const double u = (certificate.a + certificate.b * p.nominal.norm()) / 2;
+                p.nominal +=
+                    u * Eigen::Vector3d(normal(generator), normal(generator), normal(generator));
+            }
+            const auto values = ParameterArray(Solve(drawn, AllSix).solution->parameters);
+            for (std::size_t k = 0; k < ParameterCount; ++k) {
+                sum[k] += values[k];
+                sumSquares[k] += double(values[k]) * values[k];
+            }
+        }
+        for (std::size_t k = 0; k < ParameterCount; ++k) {
+            const double mean = sum[k] / Runs;
+            const double spread = std::sqrt((sumSquares[k] - Runs * mean * mean) / (Runs - 1));
+            // 300 runs: the spread itself is known to about 4 %.
+            const double ratio = with.uncertainties[k] / spread;
+            QVERIFY2(ratio > 0.85 && ratio < 1.15, qPrintable(QStringLiteral("%1: u %2, spread %3")
+                                                                  .arg(ParameterName(int(k)))
+                                                                  .arg(with.uncertainties[k])
+                                                                  .arg(spread)));
+            QVERIFY(plain.uncertainties[k] < 0.3 * with.uncertainties[k]);
+        }
+    }
+
     // The residuals the dialog reports are those ApplyCalibration gives: with
     // the true parameters they are the noise alone.
     void residualsUseApplyCalibration() {
@@ -486,6 +528,21 @@ private Q_SLOTS:
             alpha.startsWith(QStringLiteral("AlphaX,yes,") + FieldText(solution.parameters.AlphaX)),
             qPrintable(alpha));
         QVERIFY(lines.filter(QStringLiteral("RMS,")).size() == 1);
+        // U (k=2) as the parameter's effect reads, and the full covariance.
+        QVERIFY2(alpha.endsWith(
+                     QStringLiteral("%1 µm/m,").arg(2e6 * solution.uncertainties[0], 0, 'f', 2)),
+                 qPrintable(alpha));
+        QVERIFY(lines.filter(QStringLiteral("ThetaZ,yes,"))
+                    .first()
+                    .contains(QStringLiteral(" arcsec,")));
+        QVERIFY(lines.contains(QStringLiteral("Certificate uncertainty,not given")));
+        const qsizetype covariance =
+            lines.indexOf(QStringLiteral("Covariance (scale factors: none; angles: degrees)"));
+        QVERIFY(covariance > 0);
+        QCOMPARE(lines[covariance + 1],
+                 QStringLiteral("name,AlphaX,AlphaY,AlphaZ,ThetaX,ThetaY,ThetaZ"));
+        QVERIFY(lines[covariance + 2].startsWith(
+            QStringLiteral("AlphaX,") + QString::number(solution.covariance(0, 0), 'g', 6) + u','));
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("record.csv"));

@@ -134,6 +134,20 @@ private Q_SLOTS:
         QVERIFY(budget.calibration(0, 0) > 0);
     }
 
+    // The certificate set in the uncertainty budget goes into the solve.
+    void certificateOfTheBudgetIsIncluded() {
+        WindowFixture::writeSetup("[Uncertainty]\r\nCertificate a=0.004\r\n");
+        startWithRecordedReference();
+        TCalibrateDialog* dialog = solvedDialog();
+        QVERIFY(dialog && dialog->CurrentSolution());
+        QVERIFY(dialog->CurrentSolution()->certificateIncluded);
+        QVERIFY2(dialog->lbResidualSummary->text().contains(
+                     QStringLiteral("include the reference certificate's")),
+                 qPrintable(dialog->lbResidualSummary->text()));
+        dialog->reject();
+        WindowFixture::removeSetup();
+    }
+
     void weakParameterIsWrittenOnlyWhenTicked() {
         // A plate 0.5 mm high: the tilts of Z come out, but only weakly.
         startWithRecordedReference({80, 80, 0.5});

@@ -407,6 +407,27 @@ private Q_SLOTS:
         QCOMPARE(TwoDigits(value), text);
     }
 
+    // Settings on one feature give the repeatability; too few, or points of
+    // different features, are refused with the reason.
+    void settingRepeatability() {
+        std::vector<Vector3d> settings;
+        for (int i = 0; i < 12; ++i) // ±2 µm in X, ±1 µm in Y, none in Z
+            settings.emplace_back(10 + (i % 2 ? 0.002 : -0.002), 20 + (i % 2 ? -0.001 : 0.001), 5);
+        QString problem;
+        const auto sd = SettingRepeatability(settings, problem);
+        QVERIFY(sd);
+        QVERIFY(std::abs((*sd)[0] - 0.002 * std::sqrt(12.0 / 11)) < 1e-9);
+        QVERIFY(std::abs((*sd)[1] - 0.001 * std::sqrt(12.0 / 11)) < 1e-9);
+        QCOMPARE((*sd)[2], 0.0);
+        const std::vector<Vector3d> nine(settings.begin(), settings.begin() + 9);
+        QVERIFY(!SettingRepeatability(nine, problem));
+        QVERIFY2(problem.contains(QStringLiteral("at least 10 times")), qPrintable(problem));
+        settings.back().x() += 0.5;
+        QVERIFY(!SettingRepeatability(settings, problem));
+        QVERIFY2(problem.contains(QStringLiteral("not settings on one feature")),
+                 qPrintable(problem));
+    }
+
     void budgetInTheSetupFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("setup.ini"));

@@ -123,6 +123,36 @@ private Q_SLOTS:
                     .startsWith(QStringLiteral("U (k=2) = ")));
     }
 
+    // The procedure: points recorded while setting on one feature fill the
+    // repeatability; too few points are refused in words.
+    void repeatabilityFromSettings() {
+        WindowFixture::removeSetup();
+        window_.start();
+        for (int i = 0; i < 12; ++i)
+            window_.form->RecordPoint(window_.form->PointCounter, 10.0f + (i % 2 ? 0.003f : 0.0f),
+                                      20.0f, 5.0f + (i % 3 == 0 ? 0.001f : 0.0f));
+        unlock();
+        TUncertaintyDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        auto* points = dialog->findChild<QLineEdit*>(QStringLiteral("settingPoints"));
+        auto* compute =
+            dialog->findChild<QPushButton*>(QStringLiteral("btnRepeatabilityFromPoints"));
+        QVERIFY(points && compute && compute->isEnabled());
+        points->setText(QStringLiteral("1-5"));
+        compute->click();
+        QCOMPARE(window_.prompts.messages().size(), 1);
+        QVERIFY(window_.prompts.messages().first().contains(QStringLiteral("5 settings given")));
+        QCOMPARE(field(dialog, "repeatabilityX")->value(), 1.0); // unchanged
+        points->setText(QStringLiteral("1-12"));
+        compute->click();
+        QCOMPARE(window_.prompts.messages().size(), 1);
+        // 12 settings alternating 0 and 3 µm: 1.5 µm · √(12/11).
+        QCOMPARE(field(dialog, "repeatabilityX")->value(), 1.57);
+        QCOMPARE(field(dialog, "repeatabilityY")->value(), 0.0);
+        QVERIFY(field(dialog, "repeatabilityZ")->value() > 0);
+        dialog->reject();
+    }
+
     void saysWhyItCannotStore() {
         WindowFixture::removeSetup();
         window_.start();

@@ -288,7 +288,7 @@ bool TCalibrateDialog::SolveNow() {
         }
         rawConfirmed_ = true;
     }
-    const SolveResult result = Solve(*paired.observations, present_);
+    const SolveResult result = Solve(*paired.observations, present_, certificate_);
     if (!result.solution) {
         qCInfo(lcCalibrate).noquote() << "No solution:" << result.error;
         prompts_.showMessage(result.error);
@@ -325,10 +325,13 @@ void TCalibrateDialog::ShowSolution() {
     ShowText(lbResidualSummary,
              QStringLiteral("Residuals: before RMS %1 µm, largest %2 µm; after RMS %3 µm, largest "
                             "%4 µm (%5 observations, %6 unknowns).")
-                 .arg(micrometres(s.rmsBefore), micrometres(s.largestBefore),
-                      micrometres(s.rmsAfter), micrometres(s.largestAfter))
-                 .arg(s.observations)
-                 .arg(s.unknowns));
+                     .arg(micrometres(s.rmsBefore), micrometres(s.largestBefore),
+                          micrometres(s.rmsAfter), micrometres(s.largestAfter))
+                     .arg(s.observations)
+                     .arg(s.unknowns) +
+                 (s.certificateIncluded
+                      ? QStringLiteral(" The uncertainties include the reference certificate's.")
+                      : QString()));
     twResiduals->setHorizontalHeaderItem(
         0, new QTableWidgetItem(observations_->form == ReferenceForm::Coordinates
                                     ? QStringLiteral("Point")

@@ -38,6 +38,9 @@ public:
     // True when there is a solution to show.
     bool SolveNow();
     const std::optional<Calibrate::Solution>& CurrentSolution() const { return solution_; }
+    // The reference certificate's uncertainty, carried into the solve's
+    // covariance from the next solve on; none by default.
+    void SetCertificate(const Calibrate::Certificate& certificate) { certificate_ = certificate; }
     // The reference file loaded, and the record last saved (empty when none).
     const QString& ReferencePath() const { return referencePath_; }
     const QString& RecordPath() const { return recordPath_; }
@@ -73,6 +76,7 @@ private:
     platform::IPrompts& prompts_;
     std::vector<Calibrate::TableRow> rows_;
     CalibrationParameters present_;
+    Calibrate::Certificate certificate_;
     QString folder_;
     bool calibratedNow_;
     bool rawConfirmed_ = false;

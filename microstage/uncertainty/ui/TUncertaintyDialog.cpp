@@ -1,12 +1,17 @@
 #include "microstage/uncertainty/ui/TUncertaintyDialog.h"
 
+#include "microstage/features/FeatureRelations.h"
+#include "microstage/features/FeatureTable.h"
 #include "platform/IniFile.h"
 #include "platform/Prompts.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 using Uncertainty::TPointBudget;
@@ -43,6 +48,21 @@ TUncertaintyDialog::TUncertaintyDialog(platform::IPrompts& prompts, QString setu
             addField(QStringLiteral("repeatability%1").arg(QLatin1String(axes[i])),
                      QStringLiteral("Setting repeatability %1").arg(QLatin1String(axes[i])),
                      QStringLiteral("µm"), 2, 1000);
+    // The procedure: settings on one feature, recorded as points, give the
+    // repeatability.
+    settingPoints_ = new QLineEdit(this);
+    settingPoints_->setObjectName(QStringLiteral("settingPoints"));
+    settingPoints_->setAccessibleName(QStringLiteral("Points set on one feature"));
+    settingPoints_->setPlaceholderText(QStringLiteral("for example 21-32"));
+    fromPoints_ = new QPushButton(QStringLiteral("Repeatability from these points"), this);
+    fromPoints_->setObjectName(QStringLiteral("btnRepeatabilityFromPoints"));
+    fromPoints_->setAutoDefault(false);
+    fromPoints_->setEnabled(false);
+    auto* procedure = new QHBoxLayout;
+    procedure->addWidget(settingPoints_);
+    procedure->addWidget(fromPoints_);
+    form_->addRow(QStringLiteral("Points set on one feature"), procedure);
+    connect(fromPoints_, &QPushButton::clicked, this, &TUncertaintyDialog::RepeatabilityFromPoints);
     resolution_ = addField(QStringLiteral("resolution"), QStringLiteral("Scale resolution"),
                            QStringLiteral("µm"), 3, 1000);
     const char* const names[] = {"AlphaX", "AlphaY", "AlphaZ", "ThetaX", "ThetaY", "ThetaZ"};
@@ -127,6 +147,44 @@ TPointBudget TUncertaintyDialog::Budget() const {
     budget.expansion = expansion_->value() * PerMillion;
     budget.expansionUncertainty = expansionUncertainty_->value() * PerMillion;
     return budget;
+}
+
+void TUncertaintyDialog::SetCoordinates(const TTextTable* coordinates) {
+    coordinates_ = coordinates;
+    fromPoints_->setEnabled(coordinates_ != nullptr);
+}
+
+bool TUncertaintyDialog::RepeatabilityFromPoints() {
+    if (!coordinates_)
+        return false;
+    const auto numbers = ParsePointList(settingPoints_->text());
+    if (!numbers || numbers->isEmpty()) {
+        prompts_.showMessage(QStringLiteral("Give the numbers of the points set on one feature, "
+                                            "for example 21-32."));
+        return false;
+    }
+    std::vector<Eigen::Vector3d> points;
+    for (int number : *numbers) {
+        const int row = FindPointRow(*coordinates_, number);
+        const auto point = row > 0 ? RowPoint(*coordinates_, row) : std::nullopt;
+        if (!point) {
+            prompts_.showMessage(
+                QStringLiteral("Point %1 is not in the coordinate table; give the points "
+                               "recorded while setting on the feature.")
+                    .arg(number));
+            return false;
+        }
+        points.push_back(*point);
+    }
+    QString problem;
+    const auto repeatability = Uncertainty::SettingRepeatability(points, problem);
+    if (!repeatability) {
+        prompts_.showMessage(problem);
+        return false;
+    }
+    for (std::size_t i = 0; i < 3; ++i)
+        repeatability_[i]->setValue((*repeatability)[i] / Micrometre);
+    return true;
 }
 
 void TUncertaintyDialog::accept() {

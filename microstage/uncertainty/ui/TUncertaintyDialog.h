@@ -10,6 +10,9 @@
 #include <array>
 
 class QDoubleSpinBox;
+class QLineEdit;
+class QPushButton;
+class TTextTable;
 
 namespace platform {
 class IPrompts;
@@ -24,6 +27,13 @@ public:
     Uncertainty::TPointBudget Budget() const;
 
     void accept() override; // stores, or says why not and stays open
+
+    // The coordinate table the repeatability's settings are read from; none:
+    // the procedure is not offered.
+    void SetCoordinates(const TTextTable* coordinates);
+    // Fills the repeatability fields from the points the operator named, or
+    // says why not. True when filled.
+    bool RepeatabilityFromPoints();
 
 private:
     QDoubleSpinBox* addField(const QString& name, const QString& caption, const QString& unit,
@@ -42,4 +52,7 @@ private:
     QDoubleSpinBox* expansion_ = nullptr;
     QDoubleSpinBox* expansionUncertainty_ = nullptr;
     class QFormLayout* form_ = nullptr;
+    QLineEdit* settingPoints_ = nullptr;
+    QPushButton* fromPoints_ = nullptr;
+    const TTextTable* coordinates_ = nullptr;
 };
