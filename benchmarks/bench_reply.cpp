@@ -2,7 +2,9 @@
 // acknowledgement rules run for every reply, several times a second.
 
 #include "PortManagerRS232/TPortManagerRS232.h"
+#include "FullData.h"
 #include "microstage/TTavlinForm.h"
+#include "microstage/inspection/ui/TInspectionWindow.h"
 #include "microstage/stage/LiveReading.h"
 #include "microstage/stage/StageProtocol.h"
 #include "testing/TFakeSerialPort.h"
@@ -10,6 +12,8 @@
 #include "testing/TScriptedPrompts.h"
 #include "window/WindowDriver.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +55,36 @@ private Q_SLOTS:
         fake->Deliver("BR 012345-002500 0008000\r");
         QCOMPARE(drive::control<TPortManagerRS232>(form, "USB")->Reply(),
                  QStringLiteral("BR 012345-002500 0008000"));
+        QBENCHMARK {
+            form.USBSuccess();
+        }
+    }
+
+    // The same with all tables full, a best-fit part alignment in force, the
+    // Inspection window open and the main readouts in part coordinates.
+    void wholeHandlerInPartCoordinates() {
+        platform::TScriptedPrompts prompts;
+        platform::TRecordingSounds sounds;
+        TTavlinForm form(prompts, sounds);
+        auto port = std::make_unique<TFakeSerialPort>();
+        TFakeSerialPort* fake = port.get();
+        auto* usb = drive::control<TPortManagerRS232>(form, "USB");
+        usb->SetSerialPort(std::move(port));
+        drive::project(form).SetCalibration({1.002f, 0.998f, 1, 0.1f, -0.05f, 0.2f});
+        FillTables(form);
+        form.show();
+        auto* inspection = drive::control<TInspectionWindow>(form, "InspectionWindow");
+        inspection->LoadProjectText(u"[Inspection]\n"
+                                    "Active,B\n"
+                                    "Alignment,B,Best fit,,,,1=0 0 0; 2=40 0 0; 3=0 25 0\n"
+                                    "[End Inspection]\n");
+        inspection->show();
+        inspection->findChild<QCheckBox*>(QStringLiteral("chkMainReadouts"))->setChecked(true);
+        usb->SetCommand(QStringLiteral("BR00"));
+        fake->Deliver("BR 012345-002500 0008000\r");
+        form.USBSuccess();
+        QVERIFY(inspection->PartPosition(1, 2, 3));
+        QVERIFY(drive::control<QGroupBox>(form, "gbActualPosition")->title().contains(u"part"));
         QBENCHMARK {
             form.USBSuccess();
         }
