@@ -174,9 +174,10 @@ private Q_SLOTS:
             f_.port->Deliver(QByteArray(measured + '\r').repeated(6));
             break;
         case Stray::LateReply:
-            // The next poll waits long enough for the late line to come alone.
-            drive::control<QTimer>(form(), "tCommsDelay")->setInterval(500);
+            // Once this poll is out, the next waits long enough for the late
+            // line to come alone, however slowly a loaded machine runs this.
             waitForPoll();
+            drive::control<QTimer>(form(), "tCommsDelay")->setInterval(10000);
             QTRY_VERIFY(statusText().startsWith(words));
             QVERIFY(!port()->Busy());
             f_.port->Deliver(measured + '\r');
