@@ -93,7 +93,10 @@ void BenchFeatures::fit999() {
         outcome = FitFeature(type, plane, points);
     }
     QVERIFY2(outcome.fitted, qPrintable(outcome.problem));
-    QVERIFY(outcome.fitted->rms < 0.002);
+    // Seen from above the tilted bore is an ellipse: only a fit in its own
+    // plane follows it to the noise.
+    if (plane == TCirclePlane::Points)
+        QVERIFY(outcome.fitted->rms < 0.002);
 }
 
 void BenchFeatures::minimumZone999_data() {
@@ -143,6 +146,9 @@ TFeatureList HundredFeatures() {
         const TFitOutcome outcome = Construct(construction, list);
         if (outcome.fitted)
             list.Add(*outcome.fitted, QString(), ConstructionText(construction));
+        else
+            qWarning("%s: %s", qPrintable(ConstructionText(construction)),
+                     qPrintable(outcome.problem));
     };
     for (int i = 0; i < 20; ++i)
         add(TConstructionKind::Midpoint,
@@ -153,7 +159,8 @@ TFeatureList HundredFeatures() {
     for (int i = 0; i < 10; ++i)
         add(TConstructionKind::Circle,
             {QStringLiteral("C%1").arg(4 * i + 1), QStringLiteral("C%1").arg(4 * i + 2),
-             QStringLiteral("C%1").arg(4 * i + 10), QStringLiteral("T%1").arg(61 + 2 * i)});
+             QStringLiteral("C%1").arg((4 * i + 9) % 40 + 1),
+             QStringLiteral("T%1").arg(61 + 2 * i)});
     return list;
 }
 
