@@ -51,6 +51,20 @@ bool ReadText(const QString& path, QString& text, QString& error) {
     return false;
 }
 
+std::optional<TChosenText> ChooseAndReadText(platform::IPrompts& prompts, const QString& title,
+                                             const QString& folder, const QString& filter) {
+    const auto path = prompts.chooseOpenFile(title, folder, filter);
+    if (!path)
+        return std::nullopt;
+    TChosenText chosen{*path, {}};
+    QString error;
+    if (!ReadText(chosen.path, chosen.text, error)) {
+        prompts.showError(error);
+        return std::nullopt;
+    }
+    return chosen;
+}
+
 bool ReadLines(const QString& path, QStringList& lines, QString& error) {
     QString text;
     if (!ReadText(path, text, error))

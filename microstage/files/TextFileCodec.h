@@ -6,11 +6,13 @@
 // valid UTF-8 are taken as Windows-1252 so that files written by the old
 // Windows program (one byte per character) load with their accents intact.
 
+#include "platform/Prompts.h"
 #include "platform/TextCodec.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace TextFileCodec {
 
@@ -39,6 +41,16 @@ QByteArray Encode(const QStringList& lines);
 // at most MaxFileBytes is read. On failure returns false and puts a message
 // for the operator into `error`.
 bool ReadText(const QString& path, QString& text, QString& error);
+
+// A file the operator chooses in an open dialog, read as ReadText does: its
+// path and text, or nothing when the dialog was cancelled or the file could
+// not be read (then the operator has been told why).
+struct TChosenText {
+    QString path;
+    QString text;
+};
+std::optional<TChosenText> ChooseAndReadText(platform::IPrompts& prompts, const QString& title,
+                                             const QString& folder, const QString& filter);
 
 // ReadText, split into lines.
 bool ReadLines(const QString& path, QStringList& lines, QString& error);

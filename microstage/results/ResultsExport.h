@@ -15,7 +15,7 @@ QString CsvText(const QList<TSample>& samples);
 // K0100 the number of characteristics; K1001/K1002 the part (the program and
 // its name with version); per characteristic i: K2001/i its number,
 // K2002/i its name, K2101/i nominal, K2110/i and K2111/i the lower and upper
-// specification limits, K2112/i and K2113/i the tolerances, K2142/i the unit;
+// tolerance limits, K2112/i and K2113/i the tolerances, K2142/i the unit;
 // then per part and characteristic K0001/i the value, K0004/i the date and
 // time ("dd.MM.yyyy/hh:mm:ss", UTC), K0014/i the part's serial number.
 QString DfqText(const QString& program, const QString& programVersion,

@@ -370,17 +370,10 @@ void TFeatureWindow::btnSaveFeaturesClick() {
 }
 
 void TFeatureWindow::btnLoadFeaturesClick() {
-    const auto path =
-        prompts_.chooseOpenFile(QStringLiteral("Load Feature Table"), dialogFolder_, dialogFilter_);
-    if (!path)
-        return;
-    QString text;
-    QString error;
-    if (!TextFileCodec::ReadText(*path, text, error)) {
-        prompts_.showError(error);
-        return;
-    }
-    operations_->LoadTableFileText(text, QFileInfo(*path).fileName());
+    const auto chosen = TextFileCodec::ChooseAndReadText(
+        prompts_, QStringLiteral("Load Feature Table"), dialogFolder_, dialogFilter_);
+    if (chosen)
+        operations_->LoadTableFileText(chosen->text, QFileInfo(chosen->path).fileName());
 }
 
 void TFeatureWindow::btnFeatureDistanceClick() {

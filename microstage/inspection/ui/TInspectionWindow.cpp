@@ -515,21 +515,15 @@ void TInspectionWindow::ReportRead(int badLines, const QStringList& problems,
 }
 
 void TInspectionWindow::btnLoadNominalsClick() {
-    const auto path =
-        prompts_.chooseOpenFile(QStringLiteral("Load Nominals"), dialogFolder_, dialogFilter_);
-    if (!path)
+    const auto chosen = TextFileCodec::ChooseAndReadText(prompts_, QStringLiteral("Load Nominals"),
+                                                         dialogFolder_, dialogFilter_);
+    if (!chosen)
         return;
-    QString text;
-    QString error;
-    if (!TextFileCodec::ReadText(*path, text, error)) {
-        prompts_.showError(error);
-        return;
-    }
-    const InspectionFile::TRead read = InspectionFile::ParseNominals(text);
+    const InspectionFile::TRead read = InspectionFile::ParseNominals(chosen->text);
     for (const TCharacteristic& c : read.inspection.Characteristics())
         inspection_.SetCharacteristic(c);
     Refresh();
-    ReportRead(read.badLineCount, read.problems, QFileInfo(*path).fileName());
+    ReportRead(read.badLineCount, read.problems, QFileInfo(chosen->path).fileName());
 }
 
 QStringList TInspectionWindow::ProjectLines() const {
