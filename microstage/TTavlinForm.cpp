@@ -130,6 +130,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
     FormCreate();
     CreateLinkControls();
     CreateInspectionControls();
+    CreateProgramControls();
     NameControls();
     created_ = true;
 }

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QColor;
 class TStringGrid;
@@ -37,6 +38,9 @@ class IPrompts;
 class ISounds;
 class TSpeedButtonGroup;
 } // namespace platform
+namespace Program {
+struct PartProgram;
+}
 namespace Results {
 class TResultsService;
 }
@@ -408,6 +412,16 @@ private:
     QStringList InspectionProjectLines() const;
     void LoadInspectionProjectText(QStringView afterEnd);
 
+    // part programs (TTavlinFormProgram.cpp)
+    void CreateProgramControls();
+    // A reading for a run: the live position, and the number of the point
+    // it recorded, if any.
+    void ProgramReading(const StageReading& reading, std::optional<int> recordedPoint);
+    void ShowProgramLive();
+    void FinishProgramPart(const Program::PartProgram& program, const QString& serial,
+                           const QString& reportPath);
+    class TProgramPanel* ProgramPanel = nullptr;
+
     // link
     void CreateLinkControls();
     void USBFail();
@@ -433,6 +447,8 @@ private:
     void btnPictureClick(); // the view in front
     void btnFitAllClick();
     class TFormResults* Results = nullptr;
+    // A batch part's report, written without asking; false after a message.
+    bool WritePartReport(const QString& path, const QString& serial);
     // Where the parameters in force came from, for the report: values of a
     // solve put into the fields, then Apply (with the fields parsed or not).
     void NoteSolvedCalibration(const QStringList& texts, const QString& reference,

@@ -8,6 +8,7 @@
 #include "microstage/report/IResultHost.h"
 #include "microstage/report/TResultExport.h"
 #include "microstage/views/TPlotViews.h"
+#include "platform/Prompts.h"
 
 #include "platform/ComPorts.h"
 #include "platform/SetupDirectory.h"
@@ -218,6 +219,14 @@ void TTavlinForm::btnReportClick() {
     Results->Export().WriteReport();
 }
 
+bool TTavlinForm::WritePartReport(const QString& path, const QString& serial) {
+    QString error;
+    if (Results->Export().WriteReportTo(path, serial, &error))
+        return true;
+    prompts_.showError(error);
+    return false;
+}
+
 void TTavlinForm::btnExportCsvClick() {
     Results->Export().ExportCsv();
 }
@@ -241,8 +250,7 @@ void TTavlinForm::btnFitAllClick() {
 
 QString TTavlinForm::CalibrationSourceText() const {
     const ReportHeader facts = Results->ReportFacts();
-    return facts.calibrationDate.isValid()
-               ? facts.calibration + QStringLiteral(", ") +
-                     facts.calibrationDate.toUTC().toString(Qt::ISODate)
-               : facts.calibration;
+    return facts.calibrationDate.isValid() ? facts.calibration + QStringLiteral(", ") +
+                                                 facts.calibrationDate.toUTC().toString(Qt::ISODate)
+                                           : facts.calibration;
 }

@@ -200,14 +200,19 @@ void TTavlinForm::USBSuccess() {
         ShowReadouts(r);
         if (outcome.chimes)
             Sounds().play(QStringLiteral("chimes.wav"));
+        std::optional<int> recorded;
         if (outcome.measuredPoint) {
             if (!ProjectNamePresent())
                 project_.SetName(MakeTimestampName());
             PlotMeasuredPoint(r.X, r.Y, r.Z);
             // A full table is told after this handler has returned.
-            NoteCoordinatesFull(
-                !Measure->TryRecordPoint(project_.PointCounterRecord(), r.X, r.Y, r.Z));
+            const bool stored =
+                Measure->TryRecordPoint(project_.PointCounterRecord(), r.X, r.Y, r.Z);
+            NoteCoordinatesFull(!stored);
+            if (stored)
+                recorded = project_.PointCounter();
         }
+        ProgramReading(r, recorded);
     }
 
     if (outcome.beep)

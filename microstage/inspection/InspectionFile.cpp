@@ -154,6 +154,31 @@ QString JoinRecord(const QStringList& fields) {
     return written.join(u',');
 }
 
+QString AlignmentText(const TAlignment& a) {
+    return JoinRecord({a.name, AlignmentKindName(a.kind), a.plane, a.line, a.origin,
+                       FormatNominalPoints(a.nominals)});
+}
+
+QString CharacteristicText(const TCharacteristic& characteristic) {
+    return JoinRecord(CharacteristicFields(characteristic));
+}
+
+std::optional<TAlignment> AlignmentFromText(QStringView text, QString* problem) {
+    QString why;
+    auto alignment = AlignmentOf(QStringList{QStringLiteral("Alignment")} + SplitRecord(text), why);
+    if (problem)
+        *problem = why;
+    return alignment;
+}
+
+std::optional<TCharacteristic> CharacteristicFromText(QStringView text, QString* problem) {
+    QString why;
+    auto characteristic = CharacteristicOf(SplitRecord(text), why);
+    if (problem)
+        *problem = why;
+    return characteristic;
+}
+
 QStringList SectionLines(const TInspection& inspection) {
     if (inspection.IsEmpty())
         return {};
@@ -161,11 +186,9 @@ QStringList SectionLines(const TInspection& inspection) {
                       JoinRecord({QStringLiteral("Rule"), DecisionRuleName(inspection.Rule())}),
                       JoinRecord({QStringLiteral("Active"), inspection.ActiveName()})};
     for (const TAlignment& a : inspection.Alignments())
-        lines.append(JoinRecord({QStringLiteral("Alignment"), a.name, AlignmentKindName(a.kind),
-                                 a.plane, a.line, a.origin, FormatNominalPoints(a.nominals)}));
+        lines.append(QStringLiteral("Alignment,") + AlignmentText(a));
     for (const TCharacteristic& c : inspection.Characteristics())
-        lines.append(
-            JoinRecord(QStringList{QStringLiteral("Characteristic")} + CharacteristicFields(c)));
+        lines.append(QStringLiteral("Characteristic,") + CharacteristicText(c));
     lines.append(SectionEnd);
     return lines;
 }

@@ -68,6 +68,14 @@ QStringList NominalsLines(const TInspection& inspection);
 // The characteristics of a nominals file; the header line is optional.
 TRead ParseNominals(QStringView text);
 
+// One alignment or characteristic as the text of its record without the
+// record's type ("A,2D,X-Y,L1,L1 L2,"), and back; nothing, with the reason,
+// when the text does not read.
+QString AlignmentText(const TAlignment& alignment);
+QString CharacteristicText(const TCharacteristic& characteristic);
+std::optional<TAlignment> AlignmentFromText(QStringView text, QString* problem);
+std::optional<TCharacteristic> CharacteristicFromText(QStringView text, QString* problem);
+
 // One record's fields, and a record from fields (RFC 4180 quoting).
 QStringList SplitRecord(QStringView line);
 QString JoinRecord(const QStringList& fields);

@@ -3,6 +3,8 @@
 #include "GlobalProcedures/VisibleText.h"
 #include "microstage/features/FeatureTable.h"
 
+#include <QDir>
+#include <QSaveFile>
 #include <QStringList>
 #include <array>
 #include <charconv>
@@ -359,6 +361,19 @@ QString WriteProgram(const PartProgram& program) {
         lines.append(line);
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+bool SaveProgram(const QString& path, const PartProgram& program, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(WriteProgram(program).toUtf8()) < 0 ||
+        !file.commit()) {
+        if (error)
+            *error = QStringLiteral("The part program could not be written to %1: %2.\rChoose "
+                                    "another folder, or free some space, and save again.")
+                         .arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
 }
 
 } // namespace Program

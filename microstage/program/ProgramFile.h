@@ -90,5 +90,8 @@ struct ReadOutcome {
 ReadOutcome ReadProgram(QStringView text, const StepTextCheck& check = {});
 // The file's text; ReadProgram reads it back as the same program.
 QString WriteProgram(const PartProgram& program);
+// Writes the file (UTF-8) through a temporary file that replaces `path` only
+// when complete; false, with `error` in words, when it cannot be written.
+bool SaveProgram(const QString& path, const PartProgram& program, QString* error);
 
 } // namespace Program

@@ -208,6 +208,20 @@ bool TResultExport::WriteReport() {
     return true;
 }
 
+bool TResultExport::WriteReportTo(const QString& path, const QString& serial,
+                                  QString* error) const {
+    ReportContent content = Content();
+    content.header.identity.serialNumber = serial;
+    const TMeasurementReport report(content);
+    QString why;
+    if (report.WritePdf(path, QPageSize(QPageSize::A4), why) == 0) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    return true;
+}
+
 void TResultExport::Print(const TMeasurementReport& report, const QPageSize& pageSize) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(report.HeaderText());

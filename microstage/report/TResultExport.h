@@ -39,6 +39,10 @@ public:
     // operator, part, drawing and serial number, writes the report and offers to
     // print it. False when cancelled or failed.
     bool WriteReport();
+    // Writes the report (A4) to `path` without asking, with the identity last
+    // given and `serial` as the part's serial number: a batch's report for
+    // each part. False, with `error` in words, when it could not be written.
+    bool WriteReportTo(const QString& path, const QString& serial, QString* error) const;
     // The content of the report as the window stands now, with the operator,
     // part, drawing and serial number last given for this project.
     ReportContent Content() const;

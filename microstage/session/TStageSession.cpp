@@ -46,14 +46,17 @@ void TStageSession::SetCoarse(bool coarse) {
 
 void TStageSession::Zero() {
     pending_ = StageCommands::Zero;
+    once_ = false;
 }
 
 void TStageSession::JoystickClicked() {
     pending_ = MotionCommands::JoystickCommand(mode_.coarse);
+    once_ = false;
 }
 
 void TStageSession::AxisClicked(MotionCommands::Axis axis) {
     MotionCommands::AxisButtonClicked(pending_, axis, mode_.lockX, mode_.lockY, mode_.lockZ);
+    once_ = false;
 }
 
 bool TStageSession::GoTo(QStringView x, QStringView y, QStringView z) {
@@ -61,7 +64,13 @@ bool TStageSession::GoTo(QStringView x, QStringView y, QStringView z) {
     if (!command)
         return false;
     pending_ = *command;
+    once_ = false;
     return true;
+}
+
+void TStageSession::SendOnce(const QString& command) {
+    pending_ = command;
+    once_ = true;
 }
 
 TReplyOutcome TStageSession::Reply(QStringView command, QStringView reply,
@@ -85,7 +94,12 @@ TReplyOutcome TStageSession::Reply(QStringView reply, const CalibrationParameter
         outcome.chimes = StatusPlaysChimes(live->status);
         outcome.measuredPoint = StatusIsMeasuredPoint(live->status);
     }
+    const QString before = pending_;
     outcome.beep = ApplyAcknowledgement(pending_, ReplyLetter(reply), mode_.measure, mode_.lockX,
                                         mode_.lockY, mode_.lockZ);
+    if (once_ && pending_ == before && ReplyLetter(reply) == before[1])
+        pending_ = StageCommands::PositionPoll;
+    if (pending_ != before)
+        once_ = false;
     return outcome;
 }

@@ -61,7 +61,10 @@ public:
 
     // The command the next poll cycle sends.
     const QString& PendingCommand() const { return pending_; }
-    void SetPendingCommand(const QString& command) { pending_ = command; }
+    void SetPendingCommand(const QString& command) {
+        pending_ = command;
+        once_ = false;
+    }
     // The register itself, for the code that still writes it in place.
     QString& PendingCommandRecord() { return pending_; }
 
@@ -74,6 +77,10 @@ public:
     // The go-to command for three target texts; false, with the register
     // unchanged, when one of them is not a number.
     bool GoTo(QStringView x, QStringView y, QStringView z);
+    // A command of a part program (a go-to): sent once, and the position poll
+    // comes back with its answer whatever the mode, so a run can send the
+    // stage on while "Measure Point" stays down and the readouts stay live.
+    void SendOnce(const QString& command);
 
     // The reply of the controller (carriage return removed) to `command`, the
     // command that was sent, read with the calibration in force. A reply that
@@ -98,4 +105,5 @@ private:
 
     TStageMode mode_;
     QString pending_;
+    bool once_ = false; // pending_ is a SendOnce command not yet answered
 };

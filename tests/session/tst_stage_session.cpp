@@ -187,6 +187,47 @@ private Q_SLOTS:
             QCOMPARE(notUnderstood.first(), (QVariantList{sent, reply}));
     }
 
+    // A part program's go-to goes out once: its answer brings the poll back
+    // in any mode, so a run may send the stage while "Measure Point" is down;
+    // an answer to something else, or an operator's command, leaves the
+    // ordinary rules in force.
+    void sendOnce_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("operatorCommand");
+        QTest::addColumn<QString>("thenSends");
+
+        const QString goTo = QStringLiteral("BS 000001-000002 00003000");
+        QTest::newRow("answered while measuring") << "M" << goTo << ""
+                                                  << "BR00";
+        QTest::newRow("answered with no mode down") << "" << goTo << ""
+                                                    << "BR00";
+        QTest::newRow("answered with an axis locked") << "X" << goTo << ""
+                                                      << "BR00";
+        QTest::newRow("a zero's answer is none") << "M"
+                                                 << "BZ"
+                                                 << "" << goTo;
+        QTest::newRow("the operator zeroes meanwhile: the ordinary rule") << ""
+                                                                          << "BZ"
+                                                                          << "zero"
+                                                                          << "BZ00";
+    }
+    void sendOnce() {
+        QFETCH(QString, mode);
+        QFETCH(QString, reply);
+        QFETCH(QString, operatorCommand);
+        QFETCH(QString, thenSends);
+        TStageSession session;
+        session.SetMode(modeOf(mode));
+        const QString goTo = QStringLiteral("BS 000001-000002 00003000");
+        session.SendOnce(goTo);
+        if (operatorCommand == "zero")
+            session.Zero();
+        const QString sent = session.PendingCommand();
+        session.Reply(sent, reply, {});
+        QCOMPARE(session.PendingCommand(), thenSends);
+    }
+
     void calibrationFollowsTheReadingKind() {
         TStageSession session;
         session.SetMode(modeOf("M"));

@@ -293,6 +293,14 @@ void TInspectionWindow::Refresh() {
     ShowSummary();
     if (live_)
         ShowLivePosition(live_->x(), live_->y(), live_->z());
+    Q_EMIT Refreshed();
+}
+
+void TInspectionWindow::AddPanel(QWidget* panel) {
+    // Below the summary and the rule, above the tables: always in view.
+    auto* box = qobject_cast<QVBoxLayout*>(layout());
+    panel->setParent(this);
+    box->insertWidget(2, panel);
 }
 
 void TInspectionWindow::ShowAlignments() {

@@ -35,6 +35,9 @@ public:
 
     // Evaluates everything again and shows it.
     void Refresh();
+    // A panel of another capability (a part program's), shown under the
+    // summary; the window owns it.
+    void AddPanel(QWidget* panel);
     // The last evaluation.
     const TInspectionState& State() const { return state_; }
 
@@ -66,6 +69,9 @@ Q_SIGNALS:
     // The active alignment or the readouts' choice changed (the main window's
     // readouts follow).
     void SystemChanged();
+    // Everything was evaluated again: after any change of the alignments,
+    // the characteristics, the rule or what they are measured on.
+    void Refreshed();
 
 protected:
     void changeEvent(QEvent* event) override;

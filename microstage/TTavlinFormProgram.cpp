@@ -1,0 +1,93 @@
+// Part programs: the "Part Program" panel in the Inspection window and what
+// it works on. The panel and the run do the work; here they only get the
+// features, the inspection, the stage session and the readings.
+
+#include "microstage/TTavlinForm.h"
+
+#include "GlobalProcedures/NumberText.h"
+#include "microstage/features/window/TFeatureWindow.h"
+#include "microstage/inspection/ui/TInspectionWindow.h"
+#include "microstage/link/TLinkMonitor.h"
+#include "microstage/measure/TStringGrid.h"
+#include "microstage/program/ui/TProgramPanel.h"
+#include "platform/Prompts.h"
+#include "platform/SetupDirectory.h"
+
+void TTavlinForm::CreateProgramControls() {
+    TProgramContext context;
+    context.run.features = &FeatureWindow->Operations();
+    context.run.inspection = &InspectionWindow->Inspection();
+    context.run.evaluate = [this] { InspectionWindow->Refresh(); };
+    context.run.frame = [this] { return InspectionWindow->State().frame; };
+    context.run.send = [this](const QString& command) { session_.SendOnce(command); };
+    context.run.calibration = [this] {
+        return session_.Mode().calibrated ? project_.Calibration() : CalibrationParameters{};
+    };
+    context.settings = [] {
+        Program::RunSettings settings;
+        settings.limits = Program::ReadTravelLimits(platform::setupFilePath());
+        return settings;
+    };
+    context.mayClear = [this] {
+        if (!HasRecordedPoints() && FeatureWindow->Operations().List().IsEmpty())
+            return true;
+        return Prompts().askYesNo(
+            platform::DialogKind::Confirmation,
+            QStringLiteral("A program measures each part from empty tables: the points, "
+                           "features and results shown now will be cleared.\rSave the project "
+                           "first if you need them. Clear them and run the program?"));
+    };
+    context.clearPart = [this] {
+        ClearAll();
+        LoadFeatureProjectText({});
+        project_.SetPointCounter(0);
+    };
+    context.partFinished = [this](const Program::PartProgram& program, const QString& serial,
+                                  const QString& reportPath) {
+        FinishProgramPart(program, serial, reportPath);
+    };
+    context.folder = [this] { return DataFolder; };
+    context.millimetres = [this](double value) {
+        return NumberText::formatFixed3(value, decimalSeparator_);
+    };
+    ProgramPanel = new TProgramPanel(std::move(context), Prompts(), InspectionWindow);
+    InspectionWindow->AddPanel(ProgramPanel);
+
+    // Teaching watches the features and the inspection change.
+    const TTextTable* features = &FeatureWindow->sgFeatures->Table();
+    connect(features, &QAbstractItemModel::dataChanged, ProgramPanel,
+            &TProgramPanel::FeaturesChanged);
+    connect(features, &QAbstractItemModel::modelReset, ProgramPanel,
+            &TProgramPanel::FeaturesChanged);
+    connect(InspectionWindow, &TInspectionWindow::Refreshed, ProgramPanel,
+            &TProgramPanel::InspectionChanged);
+    // A run sends nothing while the position is not live.
+    connect(Link, &TLinkMonitor::StaleChanged, this, &TTavlinForm::ShowProgramLive);
+    connect(&session_, &TStageSession::ModeChanged, this, &TTavlinForm::ShowProgramLive);
+    // Features and the inspection follow the tables during a run, whether
+    // the window is in view or not.
+    connect(ProgramPanel, &TProgramPanel::ModeChanged, this, [this](TProgramPanel::Mode mode) {
+        if (mode != TProgramPanel::Mode::Idle)
+            btnInspectionClick();
+    });
+}
+
+void TTavlinForm::ShowProgramLive() {
+    const TStageMode& mode = session_.Mode();
+    ProgramPanel->SetPositionLive(mode.onLine && mode.DecodesPositions() && !Link->Stale());
+}
+
+void TTavlinForm::ProgramReading(const StageReading& reading, std::optional<int> recordedPoint) {
+    if (!ProgramPanel || ProgramPanel->CurrentMode() == TProgramPanel::Mode::Idle)
+        return;
+    ProgramPanel->LivePosition(reading.X, reading.Y, reading.Z);
+    if (recordedPoint)
+        ProgramPanel->PointRecorded(*recordedPoint, reading.X, reading.Y, reading.Z);
+}
+
+void TTavlinForm::FinishProgramPart(const Program::PartProgram& /*program*/, const QString& serial,
+                                    const QString& reportPath) {
+    InspectionWindow->Refresh();
+    if (!reportPath.isEmpty())
+        WritePartReport(reportPath, serial);
+}
