@@ -1,0 +1,276 @@
+// Part programs from end to end against the stage simulator with a part on
+// its stage: a program taught on a plate at one pose, then run on the same
+// plate moved and turned, and on a plate whose hole is out of place. The
+// operator's hands are the simulator's console (driving by joystick and the
+// measure button before the alignment is known); after it the program sends
+// the stage and the simulator presses the measure button on arrival.
+
+#include "microstage/TTavlinForm.h"
+#include "microstage/features/window/TFeatureWindow.h"
+#include "microstage/inspection/ui/TInspectionWindow.h"
+#include "microstage/program/ProgramFile.h"
+#include "microstage/program/ui/TProgramPanel.h"
+#include "platform/SetupDirectory.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
+#include "tools/stagesim/TStageSimProcess.h"
+#include "window/WindowDriver.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtMath>
+#include <cmath>
+
+namespace {
+
+// An 80 x 50 mm plate with two holes, in its own coordinates.
+QByteArray PlateText(double hole1X) {
+    return "part 1\nplane 5\nedge 0 0 80 0\nedge 0 0 0 50\nedge 80 0 80 50\nedge 0 50 80 50\n"
+           "hole " +
+           QByteArray::number(hole1X, 'f', 3) + " 25 10\nhole 60 25 12.5\n";
+}
+
+struct Pose {
+    double degrees = 0;
+    double dx = 0;
+    double dy = 0;
+    QString Argument() const { return QStringLiteral("%1,%2,%3").arg(degrees).arg(dx).arg(dy); }
+    // Where a point of the part lies on the stage.
+    QPointF Stage(double x, double y) const {
+        const double a = qDegreesToRadians(degrees);
+        return {std::cos(a) * x - std::sin(a) * y + dx, std::sin(a) * x + std::cos(a) * y + dy};
+    }
+};
+
+// The points taken by hand, in part coordinates: two on the lower edge (the
+// X datum), two on the left edge.
+const QPointF ManualPoints[] = {{10, 0.5}, {60, 0.5}, {0.5, 10}, {0.5, 40}};
+
+} // namespace
+
+class TestProgramStageSim : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(work_.isValid()); }
+    void cleanup() {
+        form_.reset();
+        if (sim_)
+            sim_->stop();
+        sim_.reset();
+    }
+
+    void teachesAndReplaysOnMovedParts();
+
+private:
+    QString PartFile(const QString& name, double hole1X) {
+        const QString path = work_.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(PlateText(hole1X));
+        return path;
+    }
+    // A simulator with the part at `pose`, and a window on line with it.
+    bool Start(const QString& part, const Pose& pose, const QStringList& more = {});
+    // The stage driven by joystick to a part point and the measure button pressed.
+    void MeasureByHand(const Pose& pose, QPointF part);
+    int Points() const { return drive::project(form_).PointCounter(); }
+    TInspectionWindow* Inspection() const { return form_->findChild<TInspectionWindow*>(); }
+    TProgramPanel* Panel() const { return form_->findChild<TProgramPanel*>(); }
+    template <class T = QWidget> T* Control(const char* name) const {
+        return Inspection()->findChild<T*>(QLatin1String(name));
+    }
+    void Type(const char* name, const QString& text) const {
+        Control<QLineEdit>(name)->setText(text);
+    }
+    void Choose(const char* combo, const QString& text) const {
+        auto* box = Control<QComboBox>(combo);
+        box->setCurrentIndex(box->findText(text));
+        Q_EMIT box->activated(box->currentIndex());
+    }
+    void AddCharacteristic(const QString& name, const QString& kind, const QString& source,
+                           const QString& second, const QString& nominal);
+    // Runs the program on a part; the verdicts in the characteristics' order.
+    QStringList Replay(const QString& part, const Pose& pose, const QString& serial);
+    QStringList Verdicts() const;
+    void ExpectWithinU() const;
+
+    QTemporaryDir work_;
+    platform::TScriptedPrompts prompts_;
+    platform::TRecordingSounds sounds_;
+    std::unique_ptr<TStageSimProcess> sim_;
+    std::unique_ptr<TTavlinForm> form_;
+    QString program_;
+};
+
+bool TestProgramStageSim::Start(const QString& part, const Pose& pose, const QStringList& more) {
+    form_.reset();
+    if (sim_)
+        sim_->stop();
+    sim_ = std::make_unique<TStageSimProcess>();
+    if (!sim_->start(
+            QStringList{"--no-pacing", "--still", "--part", part, "--part-pose", pose.Argument()} +
+            more)) {
+        qWarning("%s", qPrintable(sim_->errorString()));
+        return false;
+    }
+    QDir().mkpath(platform::setupDirectory());
+    QFile setup(platform::setupFilePath());
+    if (!setup.open(QIODevice::WriteOnly))
+        return false;
+    setup.write("[USB Comms]\r\nPort Number=" + QByteArray::number(sim_->portNumber()) + "\r\n");
+    setup.close();
+    QDir::setCurrent(work_.path());
+    prompts_.clear();
+    form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
+    drive::control<QTimer>(form_, "tCommsDelay")->setInterval(10);
+    form_->show();
+    drive::control<QToolButton>(form_, "sbOnLine")->click();
+    drive::control<QPushButton>(form_, "btnInspection")->click();
+    return Inspection() && Panel();
+}
+
+void TestProgramStageSim::MeasureByHand(const Pose& pose, QPointF part) {
+    const QPointF stage = pose.Stage(part.x(), part.y());
+    const int before = Points();
+    sim_->sendConsoleLine(QStringLiteral("p %1 %2 5").arg(stage.x()).arg(stage.y()));
+    sim_->sendConsoleLine(QStringLiteral("m"));
+    QTRY_COMPARE_WITH_TIMEOUT(Points(), before + 1, 5000);
+}
+
+void TestProgramStageSim::AddCharacteristic(const QString& name, const QString& kind,
+                                            const QString& source, const QString& second,
+                                            const QString& nominal) {
+    Type("edCharName", name);
+    Choose("cbCharKind", kind);
+    Type("edCharSource", source);
+    Type("edCharSecond", second);
+    Type("edCharNominal", nominal);
+    Type("edCharUpper", QStringLiteral("0.02"));
+    Type("edCharLower", QStringLiteral("-0.02"));
+    Control<QPushButton>("btnAddCharacteristic")->click();
+}
+
+QStringList TestProgramStageSim::Verdicts() const {
+    Inspection()->Refresh();
+    QStringList verdicts;
+    for (const TCharacteristicResult& result : Inspection()->State().results)
+        verdicts.append(VerdictText(result.verdict));
+    return verdicts;
+}
+
+void TestProgramStageSim::ExpectWithinU() const {
+    const auto& characteristics = Inspection()->Inspection().Characteristics();
+    const auto& results = Inspection()->State().results;
+    QCOMPARE(results.size(), characteristics.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        QVERIFY2(results[i].value && results[i].expanded,
+                 qPrintable(characteristics[i].name + u' ' + results[i].problem));
+        QVERIFY2(std::abs(results[i].deviation) <= *results[i].expanded,
+                 qPrintable(QStringLiteral("%1: deviation %2 mm, U %3 mm")
+                                .arg(characteristics[i].name)
+                                .arg(results[i].deviation)
+                                .arg(*results[i].expanded)));
+    }
+}
+
+QStringList TestProgramStageSim::Replay(const QString& part, const Pose& pose,
+                                        const QString& serial) {
+    if (!Start(part, pose, {"--auto-measure", "50"}))
+        return {QStringLiteral("the simulator did not start")};
+    prompts_.pushFile(program_);
+    prompts_.pushTexts(QStringList{serial});
+    Panel()->findChild<QPushButton*>(QStringLiteral("btnRunProgram"))->click();
+    if (Panel()->CurrentMode() != TProgramPanel::Mode::Running)
+        return {QStringLiteral("no run: ") + prompts_.errors().join(u' ')};
+    // The datum edges by hand: the program waits for each point.
+    for (const QPointF& point : ManualPoints)
+        [&] { MeasureByHand(pose, point); }();
+    // Then the program drives the stage to every further point by itself.
+    [&] {
+        QTRY_VERIFY2_WITH_TIMEOUT(Panel()->Run()->CurrentState() ==
+                                      Program::TProgramRun::State::Finished,
+                                  qPrintable(Panel()->Run()->StepText()), 60000);
+    }();
+    [&] { QCOMPARE(prompts_.errors(), QStringList()); }();
+    // One point a step: none twice, none lost.
+    [&] { QCOMPARE(Points(), 12); }();
+    return Verdicts();
+}
+
+void TestProgramStageSim::teachesAndReplaysOnMovedParts() {
+    const QString plate = PartFile(QStringLiteral("plate.part"), 20);
+    const Pose taught{0, 10, 10};
+    QVERIFY(Start(plate, taught));
+    QVERIFY(Panel()->findChild<QPushButton*>(QStringLiteral("btnRecordProgram"))->isEnabled());
+    Panel()->btnRecordClick();
+    QCOMPARE(Panel()->CurrentMode(), TProgramPanel::Mode::Teaching);
+
+    // The datum edges by hand, the alignment from them.
+    auto* instruction = Panel()->findChild<QLineEdit*>(QStringLiteral("edProgramInstruction"));
+    instruction->setText(QStringLiteral("lower edge, left end"));
+    for (const QPointF& point : ManualPoints)
+        MeasureByHand(taught, point);
+    TFeatureOperations& fits = form_->findChild<TFeatureWindow*>()->Operations();
+    QCOMPARE(fits.Fit(TFeatureType::Line, TCirclePlane::Points, QStringLiteral("1-2")), 1);
+    QCOMPARE(fits.Fit(TFeatureType::Line, TCirclePlane::Points, QStringLiteral("3-4")), 2);
+    Type("edAlignmentName", QStringLiteral("A"));
+    Choose("cbAlignmentKind", QStringLiteral("2D"));
+    Type("edAlignmentPlane", QStringLiteral("X-Y"));
+    Type("edAlignmentLine", QStringLiteral("L1"));
+    Type("edAlignmentOrigin", QStringLiteral("L1 L2"));
+    Control<QPushButton>("btnAddAlignment")->click();
+    QCOMPARE(Control<QComboBox>("cbActiveAlignment")->currentText(), QStringLiteral("A"));
+
+    // Four points on each hole's edge, now in part coordinates, and the circles.
+    for (const auto& [x, r] : {std::pair{20.0, 5.0}, std::pair{60.0, 6.25}})
+        for (const auto& [cx, cy] :
+             {std::pair{1, 0}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{0, -1}})
+            MeasureByHand(taught, {x + cx * (r - 0.4), 25 + cy * (r - 0.4)});
+    QCOMPARE(fits.Fit(TFeatureType::Circle, TCirclePlane::XY, QStringLiteral("5-8")), 3);
+    QCOMPARE(fits.Fit(TFeatureType::Circle, TCirclePlane::XY, QStringLiteral("9-12")), 4);
+    AddCharacteristic("1", "Size", "C3", "", "10");
+    AddCharacteristic("2", "X", "C3", "", "20");
+    AddCharacteristic("3", "Y", "C3", "", "25");
+    AddCharacteristic("4", "Size", "C4", "", "12.5");
+    AddCharacteristic("5", "Distance", "C3", "C4", "40");
+    QCOMPARE(prompts_.messages(), QStringList());
+    QCOMPARE(Verdicts(), QStringList(5, QStringLiteral("conforms")));
+
+    // "Stop" saves the program; it reads back with every step.
+    program_ = work_.filePath(QStringLiteral("plate.program"));
+    prompts_.pushTexts(QStringList{QStringLiteral("Plate"), QStringLiteral("2")});
+    prompts_.pushFile(program_);
+    Panel()->btnStopClick();
+    QCOMPARE(Panel()->CurrentMode(), TProgramPanel::Mode::Idle);
+    QFile file(program_);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto read = Program::ReadProgram(QString::fromUtf8(file.readAll()));
+    QVERIFY2(read.program, qPrintable(read.error));
+    QCOMPARE(read.program->name, QStringLiteral("Plate"));
+    QCOMPARE(read.program->revision, 2);
+    // 12 points, 4 fits, the alignment, 5 characteristics.
+    QCOMPARE(read.program->steps.size(), std::size_t(22));
+    QCOMPARE(read.program->steps[0].instruction, QStringLiteral("lower edge, left end"));
+    QVERIFY(!read.program->steps[0].nominal);
+    QVERIFY(read.program->steps[7].nominal); // the first hole point, after the alignment
+
+    // The same plate moved by (2, -3) mm and turned by 3°: every result within U.
+    QCOMPARE(Replay(plate, {3, 12, 7}, QStringLiteral("SN-1")),
+             QStringList(5, QStringLiteral("conforms")));
+    ExpectWithinU();
+    QCOMPARE(Panel()->Serial(), QStringLiteral("SN-1"));
+
+    // A plate whose first hole is 0.05 mm out of place: its X does not conform.
+    const QString moved = PartFile(QStringLiteral("moved-hole.part"), 20.05);
+    QCOMPARE(
+        Replay(moved, {3, 12, 7}, QStringLiteral("SN-2")),
+        (QStringList{"conforms", "does not conform", "conforms", "conforms", "does not conform"}));
+}
+
+QTEST_MAIN(TestProgramStageSim)
+#include "tst_ProgramStageSim.moc"
