@@ -20,6 +20,7 @@ void TTavlinForm::CreateProgramControls() {
     context.run.evaluate = [this] { InspectionWindow->Refresh(); };
     context.run.frame = [this] { return InspectionWindow->State().frame; };
     context.run.send = [this](const QString& command) { session_.SendOnce(command); };
+    context.run.withdraw = [this] { session_.WithdrawOnce(); };
     context.run.calibration = [this] {
         return session_.Mode().calibrated ? project_.Calibration() : CalibrationParameters{};
     };

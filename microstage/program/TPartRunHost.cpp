@@ -38,6 +38,11 @@ void TPartRunHost::SendCommand(const QString& command) {
     parts_.send(command);
 }
 
+void TPartRunHost::WithdrawCommand() {
+    if (parts_.withdraw)
+        parts_.withdraw();
+}
+
 CalibrationParameters TPartRunHost::Calibration() const {
     return parts_.calibration();
 }

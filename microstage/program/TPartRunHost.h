@@ -35,6 +35,7 @@ struct TRunHostParts {
     std::function<void()> evaluate;
     TFrameSource::Frame frame;
     std::function<void(const QString&)> send;
+    std::function<void()> withdraw;
     std::function<CalibrationParameters()> calibration;
 };
 
@@ -45,6 +46,7 @@ public:
     std::optional<StagePoint> PartToStage(const Nominal& point) const override;
     std::optional<Nominal> StageToPart(const StagePoint& point) const override;
     void SendCommand(const QString& command) override;
+    void WithdrawCommand() override;
     CalibrationParameters Calibration() const override;
     QString Fit(const Step& step, QString* problem) override;
     QString Construct(const TConstruction& construction, QString* problem) override;

@@ -141,9 +141,12 @@ void TProgramRun::SendGoTo() {
 
 void TProgramRun::SetPositionLive(bool live) {
     live_ = live;
-    if (!live && state_ == State::Travelling) {
-        // Whatever the stage did meanwhile is unknown: the go-to goes again
-        // once the position is live.
+    // Whatever the stage did meanwhile is unknown (a controller switched off
+    // and on stands elsewhere): the step's go-to goes again once the
+    // position is live, and the one not yet answered is taken back.
+    const bool driven = state_ == State::Travelling || (state_ == State::Measuring && goTo_);
+    if (!live && driven) {
+        host_.WithdrawCommand();
         SetState(State::WaitingLink);
     } else if (live && state_ == State::WaitingLink) {
         SendGoTo();

@@ -25,6 +25,9 @@ class IRunHost : public IPartFrame {
 public:
     // Puts a command (a go-to) into the pending-command register.
     virtual void SendCommand(const QString& command) = 0;
+    // Takes back a command put there that has not been answered yet: the
+    // position went stale, and nothing may move the stage until it is live.
+    virtual void WithdrawCommand() {}
     virtual CalibrationParameters Calibration() const = 0;
     // Carries out a fit or construction whose references are already those
     // of this part: the new feature's reference, or an empty text with

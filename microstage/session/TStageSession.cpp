@@ -73,6 +73,12 @@ void TStageSession::SendOnce(const QString& command) {
     once_ = true;
 }
 
+void TStageSession::WithdrawOnce() {
+    if (once_)
+        pending_ = StageCommands::PositionPoll;
+    once_ = false;
+}
+
 TReplyOutcome TStageSession::Reply(QStringView command, QStringView reply,
                                    const CalibrationParameters& calibration) {
     if (!ReplyAnswers(command, reply)) {

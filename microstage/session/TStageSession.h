@@ -81,6 +81,8 @@ public:
     // comes back with its answer whatever the mode, so a run can send the
     // stage on while "Measure Point" stays down and the readouts stay live.
     void SendOnce(const QString& command);
+    // Takes a SendOnce command not yet answered back out of the register.
+    void WithdrawOnce();
 
     // The reply of the controller (carriage return removed) to `command`, the
     // command that was sent, read with the calibration in force. A reply that

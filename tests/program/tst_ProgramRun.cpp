@@ -17,6 +17,7 @@ namespace {
 class FakeHost : public IRunHost {
 public:
     void SendCommand(const QString& command) override { sent.append(command); }
+    void WithdrawCommand() override { sent.append(QStringLiteral("withdrawn")); }
     std::optional<StagePoint> PartToStage(const Nominal& p) const override {
         if (!aligned)
             return std::nullopt;
@@ -145,13 +146,22 @@ void TestProgramRun::nothingSentWhileThePositionIsNotLive() {
     run.SetPositionLive(false);
     standAt(run, {3, 0, 0}, ms);
     QCOMPARE(run.CurrentState(), TProgramRun::State::WaitingLink);
-    QCOMPARE(host.sent.size(), 1);
+    QCOMPARE(host.sent, (QStringList{BuildGoToCommand(10, 0, 0), "withdrawn"}));
     run.SetPositionLive(true);
     run.SetPositionLive(true);
-    QCOMPARE(host.sent, (QStringList{BuildGoToCommand(10, 0, 0), BuildGoToCommand(10, 0, 0)}));
+    QCOMPARE(host.sent,
+             (QStringList{BuildGoToCommand(10, 0, 0), "withdrawn", BuildGoToCommand(10, 0, 0)}));
     // The stage standing where it was before the resend is not an arrival.
     standAt(run, {3, 0, 0}, ms);
     QCOMPARE(run.CurrentState(), TProgramRun::State::Travelling);
+    standAt(run, {10, 0, 0}, ms);
+    QCOMPARE(run.CurrentState(), TProgramRun::State::Measuring);
+    // Lost while waiting for the point: the stage may stand elsewhere when
+    // the link is back (a controller switched off and on), so it is sent again.
+    run.SetPositionLive(false);
+    QCOMPARE(run.CurrentState(), TProgramRun::State::WaitingLink);
+    run.SetPositionLive(true);
+    QCOMPARE(host.sent.last(), BuildGoToCommand(10, 0, 0));
     standAt(run, {10, 0, 0}, ms);
     QCOMPARE(run.CurrentState(), TProgramRun::State::Measuring);
     // A point is never taken twice: the step moves on with the first.

@@ -8,6 +8,7 @@
 #include "microstage/TTavlinForm.h"
 #include "microstage/features/window/TFeatureWindow.h"
 #include "microstage/inspection/ui/TInspectionWindow.h"
+#include "microstage/link/TLinkMonitor.h"
 #include "microstage/program/ProgramFile.h"
 #include "microstage/program/ui/TProgramPanel.h"
 #include "platform/SetupDirectory.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtMath>
@@ -64,7 +66,10 @@ private Q_SLOTS:
         sim_.reset();
     }
 
-    void teachesAndReplaysOnMovedParts();
+    void teachesAProgram();
+    void replaysOnThePlateMovedAndTurned();
+    void findsTheHoleOutOfPlace();
+    void resumesAfterTheLinkDrops();
 
 private:
     QString PartFile(const QString& name, double hole1X) {
@@ -131,7 +136,10 @@ bool TestProgramStageSim::Start(const QString& part, const Pose& pose, const QSt
     form_->show();
     drive::control<QToolButton>(form_, "sbOnLine")->click();
     drive::control<QPushButton>(form_, "btnInspection")->click();
-    return Inspection() && Panel();
+    // Polling before anything else: the first replies may be slow on a busy machine.
+    QSignalSpy replies(drive::control<TPortManagerRS232>(form_, "USB"),
+                       &TPortManagerRS232::OnSuccess);
+    return replies.wait(15000) && Inspection() && Panel();
 }
 
 void TestProgramStageSim::MeasureByHand(const Pose& pose, QPointF part) {
@@ -139,7 +147,7 @@ void TestProgramStageSim::MeasureByHand(const Pose& pose, QPointF part) {
     const int before = Points();
     sim_->sendConsoleLine(QStringLiteral("p %1 %2 5").arg(stage.x()).arg(stage.y()));
     sim_->sendConsoleLine(QStringLiteral("m"));
-    QTRY_COMPARE_WITH_TIMEOUT(Points(), before + 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Points(), before + 1, 15000);
 }
 
 void TestProgramStageSim::AddCharacteristic(const QString& name, const QString& kind,
@@ -202,7 +210,7 @@ QStringList TestProgramStageSim::Replay(const QString& part, const Pose& pose,
     return Verdicts();
 }
 
-void TestProgramStageSim::teachesAndReplaysOnMovedParts() {
+void TestProgramStageSim::teachesAProgram() {
     const QString plate = PartFile(QStringLiteral("plate.part"), 20);
     const Pose taught{0, 10, 10};
     QVERIFY(Start(plate, taught));
@@ -258,18 +266,100 @@ void TestProgramStageSim::teachesAndReplaysOnMovedParts() {
     QCOMPARE(read.program->steps[0].instruction, QStringLiteral("lower edge, left end"));
     QVERIFY(!read.program->steps[0].nominal);
     QVERIFY(read.program->steps[7].nominal); // the first hole point, after the alignment
+}
 
+void TestProgramStageSim::replaysOnThePlateMovedAndTurned() {
+    if (program_.isEmpty())
+        QSKIP("no program was taught");
     // The same plate moved by (2, -3) mm and turned by 3°: every result within U.
-    QCOMPARE(Replay(plate, {3, 12, 7}, QStringLiteral("SN-1")),
+    QCOMPARE(Replay(PartFile(QStringLiteral("plate.part"), 20), {3, 12, 7}, QStringLiteral("SN-1")),
              QStringList(5, QStringLiteral("conforms")));
     ExpectWithinU();
     QCOMPARE(Panel()->Serial(), QStringLiteral("SN-1"));
+}
 
-    // A plate whose first hole is 0.05 mm out of place: its X does not conform.
-    const QString moved = PartFile(QStringLiteral("moved-hole.part"), 20.05);
+void TestProgramStageSim::findsTheHoleOutOfPlace() {
+    if (program_.isEmpty())
+        QSKIP("no program was taught");
+    // The first hole 0.05 mm out of place: its X, and the distance between
+    // the holes, do not conform; its size, its Y and the other hole do.
     QCOMPARE(
-        Replay(moved, {3, 12, 7}, QStringLiteral("SN-2")),
+        Replay(PartFile(QStringLiteral("moved-hole.part"), 20.05), {3, 12, 7},
+               QStringLiteral("SN-2")),
         (QStringList{"conforms", "does not conform", "conforms", "conforms", "does not conform"}));
+}
+
+void TestProgramStageSim::resumesAfterTheLinkDrops() {
+    // The plate's program as the file holds it: the datum edges by hand, then
+    // both holes driven to.
+    QString text = QStringLiteral("microstage-program 1\nname \"Plate\"\n");
+    for (int point = 1; point <= 4; ++point)
+        text += QStringLiteral("point %1 manual\n").arg(point);
+    text +=
+        QStringLiteral("fit L1 line 1-2 LS\nfit L2 line 3-4 LS\nalignment A,2D,X-Y,L1,L1 L2,\n");
+    int point = 4;
+    for (const auto& [x, r] : {std::pair{20.0, 5.0}, std::pair{60.0, 6.25}})
+        for (const auto& [cx, cy] :
+             {std::pair{1, 0}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{0, -1}})
+            text += QStringLiteral("point %1 at %2 %3 5\n")
+                        .arg(++point)
+                        .arg(x + cx * r)
+                        .arg(25 + cy * r);
+    text += QStringLiteral("fit C3 circle XY 5-8 LS\nfit C4 circle XY 9-12 LS\n"
+                           "characteristic 1,Size,C3,,10,0.02,-0.02,,,\n"
+                           "characteristic 2,Distance,C3,C4,40,0.02,-0.02,,,\n");
+    program_ = work_.filePath(QStringLiteral("by-hand.program"));
+    QFile file(program_);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+
+    const Pose pose{3, 12, 7};
+    const QString plate = PartFile(QStringLiteral("plate.part"), 20);
+    const QStringList arguments{"--no-pacing", "--still",       "--part",         plate,
+                                "--part-pose", pose.Argument(), "--auto-measure", "50"};
+    QVERIFY(Start(plate, pose, {"--auto-measure", "50"}));
+    // Every command the window sends, and whether the position was stale then.
+    auto* link = drive::control<TLinkMonitor>(form_, "Link");
+    auto* port = drive::control<TPortManagerRS232>(form_, "USB");
+    QStringList sentWhileStale;
+    connect(drive::control<QTimer>(form_, "tCommsDelay"), &QTimer::timeout, this, [&] {
+        if (link->Stale() && port->Command().startsWith(QStringLiteral("BS")))
+            sentWhileStale.append(port->Command());
+    });
+    prompts_.pushFile(program_);
+    prompts_.pushTexts(QStringList{QStringLiteral("SN-3")});
+    Panel()->findChild<QPushButton*>(QStringLiteral("btnRunProgram"))->click();
+    QCOMPARE(Panel()->CurrentMode(), TProgramPanel::Mode::Running);
+    for (const QPointF& point : ManualPoints)
+        MeasureByHand(pose, point);
+    QTRY_VERIFY_WITH_TIMEOUT(Points() >= 6, 20000);
+
+    // Silent for two seconds, then gone (an adapter pulled), then back.
+    sim_->sendConsoleLine(QStringLiteral("s"));
+    QTRY_VERIFY_WITH_TIMEOUT(link->Stale(), 5000);
+    QTest::qWait(2000);
+    QCOMPARE(Panel()->Run()->CurrentState(), Program::TProgramRun::State::WaitingLink);
+    const int stepWhenLost = Panel()->Run()->StepIndex();
+    sim_->process().kill();
+    sim_->process().waitForFinished();
+    QFile::remove(sim_->linkPath());
+    QTest::qWait(500);
+    QVERIFY2(sim_->start(arguments), qPrintable(sim_->errorString()));
+
+    // The run goes on at its step and ends with every point once.
+    QTRY_VERIFY_WITH_TIMEOUT(Panel()->Run()->StepIndex() > stepWhenLost, 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(Panel()->Run()->CurrentState() ==
+                                  Program::TProgramRun::State::Finished,
+                              qPrintable(Panel()->Run()->StepText()), 60000);
+    QCOMPARE(Points(), 12);
+    QSet<QString> numbers;
+    const TTextTable& data = drive::project(form_).Coordinates();
+    for (int row = 1; data.RowInUse(row); ++row)
+        numbers.insert(data.Cell(0, row));
+    QCOMPARE(numbers.size(), 12);
+    QCOMPARE(sentWhileStale, QStringList());
+    QCOMPARE(Verdicts(), QStringList(2, QStringLiteral("conforms")));
 }
 
 QTEST_MAIN(TestProgramStageSim)
