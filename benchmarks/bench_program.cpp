@@ -1,0 +1,233 @@
+// Part programs. The program's own time for each step of a run (the fit or
+// construction, the inspection evaluated again, the next go-to planned):
+// under 10 ms a step. And a 24-point plate replayed against the stage
+// simulator: no longer than its travel and settle time plus 1 s.
+
+#include "microstage/TTavlinForm.h"
+#include "microstage/features/TFeatureOperations.h"
+#include "microstage/inspection/Inspection.h"
+#include "microstage/inspection/ui/TInspectionWindow.h"
+#include "microstage/model/TTextTable.h"
+#include "microstage/program/TPartRunHost.h"
+#include "microstage/program/ui/TProgramPanel.h"
+#include "platform/SetupDirectory.h"
+#include "testing/TRecordingSounds.h"
+#include "testing/TScriptedPrompts.h"
+#include "tools/stagesim/TStageSimProcess.h"
+#include "window/WindowDriver.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtMath>
+#include <cmath>
+
+using namespace Program;
+
+namespace {
+
+class NoDrawing : public IFeatureDrawing {
+public:
+    void Draw(const TFeature&) override {}
+    void Erase(int) override {}
+};
+
+// A plate's program of 24 points: four on each datum edge by hand, then
+// eight on each of two holes, driven to; the edges, the holes, the
+// alignment and five characteristics.
+QString PlateProgram() {
+    QString text = QStringLiteral("microstage-program 1\nname \"Plate\"\n");
+    for (int point = 1; point <= 8; ++point)
+        text += QStringLiteral("point %1 manual\n").arg(point);
+    text +=
+        QStringLiteral("fit L1 line 1-4 LS\nfit L2 line 5-8 LS\nalignment A,2D,X-Y,L1,L1 L2,\n");
+    int point = 8;
+    for (const auto& [x, r] : {std::pair{20.0, 5.0}, std::pair{60.0, 6.25}})
+        for (int k = 0; k < 8; ++k)
+            text += QStringLiteral("point %1 at %2 %3 5\n")
+                        .arg(++point)
+                        .arg(x + r * std::cos(k * M_PI / 4), 0, 'f', 4)
+                        .arg(25 + r * std::sin(k * M_PI / 4), 0, 'f', 4);
+    text += QStringLiteral("fit C3 circle XY 9-16 LS\nfit C4 circle XY 17-24 LS\n"
+                           "characteristic 1,Size,C3,,10,0.02,-0.02,,,\n"
+                           "characteristic 2,X,C3,,20,0.02,-0.02,,,\n"
+                           "characteristic 3,Y,C3,,25,0.02,-0.02,,,\n"
+                           "characteristic 4,Size,C4,,12.5,0.02,-0.02,,,\n"
+                           "characteristic 5,Distance,C3,C4,40,0.02,-0.02,,,\n");
+    return text;
+}
+
+// The points of the plate where a stage turned by 3° and moved by (12, 7) mm finds them.
+Eigen::Vector3d OnStage(const Eigen::Vector3d& part) {
+    const double a = qDegreesToRadians(3.0);
+    return {std::cos(a) * part.x() - std::sin(a) * part.y() + 12,
+            std::sin(a) * part.x() + std::cos(a) * part.y() + 7, part.z()};
+}
+
+Eigen::Vector3d ManualPoint(int number) {
+    return number <= 4 ? Eigen::Vector3d(10 + 15 * (number - 1), 0, 5)
+                       : Eigen::Vector3d(0, 8 + 10 * (number - 5), 5);
+}
+
+} // namespace
+
+class BenchProgram : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void stepTime();
+    void replayAgainstTheSimulator();
+};
+
+void BenchProgram::stepTime() {
+    const auto read = ReadProgram(PlateProgram());
+    QVERIFY2(read.program, qPrintable(read.error));
+    TTextTable features(FeatureCol::ArcCount), data(4), distances(6), angles(7);
+    for (TTextTable* table : {&features, &data, &distances, &angles})
+        table->SetRowCount(TTextTable::DefaultRowCount);
+    NoDrawing drawing;
+    platform::TScriptedPrompts prompts;
+    TFeatureOperations operations({&features, &data, &distances, &angles}, drawing, prompts);
+    TInspection inspection;
+    TInspectionState state;
+    const auto evaluate = [&] {
+        TInspectionSources sources;
+        sources.features = &operations.List();
+        sources.data = &data;
+        sources.distances = &distances;
+        sources.angles = &angles;
+        state = inspection.Evaluate(sources);
+    };
+    QStringList sent;
+    TPartRunHost host({&operations,
+                       &inspection,
+                       evaluate,
+                       [&] { return state.frame; },
+                       [&](const QString& command) { sent.append(command); },
+                       {},
+                       [] { return CalibrationParameters{}; }});
+
+    std::vector<qint64> steps;
+    QBENCHMARK {
+        for (int row = 1; data.RowInUse(row); ++row)
+            for (int column = 0; column < 4; ++column)
+                data.SetCell(column, row, QString());
+        operations.Clear();
+        inspection = TInspection();
+        TProgramRun run(*read.program, host, {});
+        run.SetPositionLive(true);
+        run.Start();
+        for (int number = 1; number <= 24; ++number) {
+            // Where the stage measured the point: by hand, or at its nominal.
+            const Step& step = read.program->steps[std::size_t(run.StepIndex())];
+            const Eigen::Vector3d part =
+                step.nominal ? Eigen::Vector3d(step.nominal->x, step.nominal->y, step.nominal->z)
+                             : ManualPoint(number);
+            const Eigen::Vector3d stage =
+                state.frame && step.nominal ? state.frame->ToStage(part) : OnStage(part);
+            data.SetCell(0, number, QString::number(number));
+            for (int axis = 0; axis < 3; ++axis)
+                data.SetCell(axis + 1, number, QString::number(stage[axis], 'f', 3));
+            QElapsedTimer clock;
+            clock.start();
+            run.MeasuredPoint(number);
+            steps.push_back(clock.nsecsElapsed());
+        }
+        QVERIFY2(run.CurrentState() == TProgramRun::State::Finished, qPrintable(run.StepText()));
+    }
+    const qint64 slowest = *std::max_element(steps.begin(), steps.end());
+    qint64 total = 0;
+    for (const qint64 ns : steps)
+        total += ns;
+    qInfo("Program step: mean %.3f ms, slowest %.3f ms over %zu steps", total / 1e6 / steps.size(),
+          slowest / 1e6, steps.size());
+    QVERIFY2(slowest < 10'000'000, "a step took 10 ms or more");
+}
+
+void BenchProgram::replayAgainstTheSimulator() {
+    QTemporaryDir work;
+    const QString part = work.filePath(QStringLiteral("plate.part"));
+    QFile partFile(part);
+    QVERIFY(partFile.open(QIODevice::WriteOnly));
+    partFile.write("part 1\nplane 5\nedge 0 0 80 0\nedge 0 0 0 50\nedge 80 0 80 50\n"
+                   "edge 0 50 80 50\nhole 20 25 10\nhole 60 25 12.5\n");
+    partFile.close();
+    const QString program = work.filePath(QStringLiteral("plate.program"));
+    QFile programFile(program);
+    QVERIFY(programFile.open(QIODevice::WriteOnly));
+    programFile.write(PlateProgram().toUtf8());
+    programFile.close();
+
+    TStageSimProcess sim;
+    QVERIFY2(sim.start({"--no-pacing", "--still", "--part", part, "--part-pose", "3,12,7",
+                        "--auto-measure", "50"}),
+             qPrintable(sim.errorString()));
+    QDir().mkpath(platform::setupDirectory());
+    QFile setup(platform::setupFilePath());
+    QVERIFY(setup.open(QIODevice::WriteOnly));
+    setup.write("[USB Comms]\r\nPort Number=" + QByteArray::number(sim.portNumber()) + "\r\n");
+    setup.close();
+    QDir::setCurrent(work.path());
+    platform::TScriptedPrompts prompts;
+    platform::TRecordingSounds sounds;
+    TTavlinForm form(prompts, sounds);
+    drive::control<QTimer>(form, "tCommsDelay")->setInterval(10);
+    form.show();
+    drive::control<QToolButton>(form, "sbOnLine")->click();
+    QSignalSpy replies(drive::control<TPortManagerRS232>(form, "USB"),
+                       &TPortManagerRS232::OnSuccess);
+    QVERIFY(replies.wait(10000));
+    auto* panel = form.findChild<TProgramPanel*>();
+    prompts.pushFile(program);
+    prompts.pushTexts(QStringList{QStringLiteral("bench")});
+    panel->btnRunClick();
+    QCOMPARE(panel->CurrentMode(), TProgramPanel::Mode::Running);
+    for (int number = 1; number <= 8; ++number) {
+        const Eigen::Vector3d near =
+            ManualPoint(number) +
+            (number <= 4 ? Eigen::Vector3d(0, 0.5, 0) : Eigen::Vector3d(0.5, 0, 0));
+        const Eigen::Vector3d stage = OnStage(near);
+        sim.sendConsoleLine(QStringLiteral("p %1 %2 5").arg(stage.x()).arg(stage.y()));
+        sim.sendConsoleLine(QStringLiteral("m"));
+        QTRY_COMPARE_WITH_TIMEOUT(drive::project(form).PointCounter(), number, 10000);
+    }
+    // From the first go-to to the last point: the stage's travel at 10 mm/s,
+    // its settling and the measure button's delay, and the program's share.
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Run()->CurrentState() == TProgramRun::State::Finished, 120000);
+    const double elapsed = clock.elapsed() / 1000.0;
+    QCOMPARE(prompts.errors(), QStringList());
+
+    // The travel the go-to commands asked for, from the simulator's log.
+    double travel = 0;
+    int goTos = 0;
+    Eigen::Vector3d at = OnStage(ManualPoint(8) + Eigen::Vector3d(0.5, 0, 0));
+    for (const QString& line : sim.logLines()) {
+        const QString command = line.section(u'\t', 1, 1);
+        if (!command.startsWith(QStringLiteral("BS")))
+            continue;
+        const QStringList fields =
+            command.mid(2, command.size() - 4).split(u' ', Qt::SkipEmptyParts);
+        static const QRegularExpression number(QStringLiteral("[+-]?\\d+"));
+        QList<double> values;
+        for (auto it = number.globalMatch(command.mid(2, command.size() - 4)); it.hasNext();)
+            values.append(it.next().captured().toDouble());
+        if (values.size() != 3)
+            continue;
+        const Eigen::Vector3d target(values[0], values[1], values[2]);
+        travel += (target - at).norm();
+        at = target;
+        ++goTos;
+    }
+    const double settle = goTos * (0.3 + 0.05);
+    qInfo("24-point replay: %.2f s from the first go-to; travel %.1f mm (%.2f s), %d go-tos, "
+          "settle and press %.2f s; budget %.2f s",
+          elapsed, travel, travel / 10, goTos, settle, travel / 10 + settle + 1);
+    QVERIFY(elapsed <= travel / 10 + settle + 1);
+}
+
+QTEST_MAIN(BenchProgram)
+#include "bench_program.moc"
