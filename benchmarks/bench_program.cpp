@@ -197,6 +197,14 @@ void BenchProgram::replayAgainstTheSimulator() {
     // its settling and the measure button's delay, and the program's share.
     QElapsedTimer clock;
     clock.start();
+    // BENCH_PICTURE=FILE: a picture of the Inspection window half way (for the README).
+    if (const QString picture = qEnvironmentVariable("BENCH_PICTURE"); !picture.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(drive::project(form).PointCounter() >= 13, 60000);
+        QTest::qWait(300);
+        auto* window = form.findChild<TInspectionWindow*>();
+        window->resize(980, 760);
+        QVERIFY(window->grab().save(picture));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(panel->Run()->CurrentState() == TProgramRun::State::Finished, 120000);
     const double elapsed = clock.elapsed() / 1000.0;
     QCOMPARE(prompts.errors(), QStringList());
