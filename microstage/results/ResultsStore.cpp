@@ -79,6 +79,12 @@ const QStringList& Migration(int version) {
 
 QAtomicInt connectionCounter;
 
+// A text column is never NULL: a part without a program (an inspection by
+// hand) or a serial stores the empty text.
+QVariant Text(const QString& text) {
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 } // namespace
 
 QString TConnectionSettings::describe() const {
@@ -332,11 +338,11 @@ TResultsStore::storePart(const TPartRecord& part,
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (part_key) DO NOTHING"));
     const CalibrationParameters& k = part.calibration;
     for (const QVariant& value :
-         {QVariant(part.key), QVariant(part.serial), QVariant(part.program),
-          QVariant(part.programVersion), QVariant(part.operatorLogin), QVariant(part.station),
-          QVariant(TimeText(part.finishedUtc)), QVariant(double(k.AlphaX)),
-          QVariant(double(k.AlphaY)), QVariant(double(k.AlphaZ)), QVariant(double(k.ThetaX)),
-          QVariant(double(k.ThetaY)), QVariant(double(k.ThetaZ)), QVariant(part.calibrationSource)})
+         {Text(part.key), Text(part.serial), Text(part.program), Text(part.programVersion),
+          Text(part.operatorLogin), Text(part.station), QVariant(TimeText(part.finishedUtc)),
+          QVariant(double(k.AlphaX)), QVariant(double(k.AlphaY)), QVariant(double(k.AlphaZ)),
+          QVariant(double(k.ThetaX)), QVariant(double(k.ThetaY)), QVariant(double(k.ThetaZ)),
+          Text(part.calibrationSource)})
         insert.addBindValue(value);
     if (!insert.exec())
         return failed(insert);
@@ -354,15 +360,15 @@ TResultsStore::storePart(const TPartRecord& part,
         const TCharacteristicResult& c = part.characteristics.at(i);
         row.bindValue(0, part.key);
         row.bindValue(1, i);
-        row.bindValue(2, c.name);
-        row.bindValue(3, c.kind);
+        row.bindValue(2, Text(c.name));
+        row.bindValue(3, Text(c.kind));
         row.bindValue(4, c.nominal);
         row.bindValue(5, c.lowerTolerance);
         row.bindValue(6, c.upperTolerance);
         row.bindValue(7, c.value);
         row.bindValue(8, c.uncertainty);
         row.bindValue(9, VerdictText(c.verdict));
-        row.bindValue(10, c.decisionRule);
+        row.bindValue(10, Text(c.decisionRule));
         if (!row.exec())
             return failed(row);
         if (afterCharacteristic)

@@ -209,6 +209,9 @@ private slots:
         part.characteristics[1].value = 0.1 + 0.2; // every bit of a double comes back
         part.characteristics[2].uncertainty = 1.5e-9;
         part.characteristics[3].name = QStringLiteral("Ø hole; 'quoted'");
+        // A limit the drawing leaves open is kept as an infinite one.
+        part.characteristics[0].lowerTolerance = -std::numeric_limits<double>::infinity();
+        part.characteristics[3].upperTolerance = std::numeric_limits<double>::infinity();
         part.calibrationSource = QStringLiteral("calibration from reference, 17.12.2026");
         QCOMPARE(store.storePart(part), TResultsStore::Outcome::Stored);
         // A retry of the same part (a lost reply, a resent queue entry) never doubles it.

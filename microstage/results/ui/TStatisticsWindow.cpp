@@ -39,7 +39,7 @@ QCustomPlot* MakePlot(const QString& name, const QString& title, QWidget* parent
 }
 
 void HorizontalLine(QCustomPlot* plot, double y, const QPen& pen) {
-    if (std::isnan(y))
+    if (!std::isfinite(y)) // none, or a limit left open
         return;
     auto* line = new QCPItemStraightLine(plot);
     line->point1->setCoords(0, y);
@@ -80,7 +80,7 @@ void Series(QCustomPlot* plot, const QList<double>& values, const QList<bool>& m
 }
 
 void Fit(QCustomPlot* plot, double count, QList<double> ys) {
-    ys.removeIf([](double v) { return std::isnan(v); });
+    ys.removeIf([](double v) { return !std::isfinite(v); });
     plot->xAxis->setRange(0, std::max(2.0, count + 1));
     if (ys.isEmpty()) {
         plot->yAxis->setRange(0, 1);
@@ -373,10 +373,11 @@ void TStatisticsWindow::plotHistogram() {
         low = std::min(low, s.result.value);
         high = std::max(high, s.result.value);
     }
-    if (!std::isnan(c.lowerLimit)) {
-        low = std::min(low, c.lowerLimit);
-        high = std::max(high, c.upperLimit);
-    }
+    for (double limit : {c.lowerLimit, c.upperLimit})
+        if (std::isfinite(limit)) {
+            low = std::min(low, limit);
+            high = std::max(high, limit);
+        }
     if (!(high > low))
         high = low + 1e-3;
     const int bins = std::clamp(int(std::ceil(std::sqrt(double(c.n)))), 5, 30);
@@ -409,7 +410,7 @@ void TStatisticsWindow::plotHistogram() {
         top = std::max(top, *std::max_element(y.begin(), y.end()));
     }
     for (double limit : {c.lowerLimit, c.upperLimit}) {
-        if (std::isnan(limit))
+        if (!std::isfinite(limit))
             continue;
         auto* line = new QCPItemStraightLine(histogram_);
         line->point1->setCoords(limit, 0);
