@@ -1,5 +1,7 @@
 #include "microstage/results/InspectedPart.h"
 
+#include "platform/Prompts.h"
+
 #include <limits>
 
 namespace Results {
@@ -63,6 +65,45 @@ QStringList CharacteristicsWithoutValue(const TInspection& inspection,
             names.append(characteristics[i].name);
     }
     return names;
+}
+
+std::optional<TPartRecord> AskFinishedPart(const TInspection& inspection,
+                                           const TInspectionState& state,
+                                           platform::IPrompts& prompts) {
+    QList<TCharacteristicResult> characteristics = InspectedCharacteristics(inspection, state);
+    const QStringList missing = CharacteristicsWithoutValue(inspection, state);
+    if (characteristics.isEmpty()) {
+        prompts.showMessage(
+            missing.isEmpty()
+                ? QStringLiteral("The part has no characteristics, so there is nothing to store. "
+                                 "Add the drawing's characteristics in the Inspection window, "
+                                 "measure them, then finish the part.")
+                : QStringLiteral("No characteristic of the part has a value yet (%1), so there "
+                                 "is nothing to store. Measure the features they are taken "
+                                 "from, then finish the part.")
+                      .arg(missing.join(QStringLiteral(", "))));
+        return std::nullopt;
+    }
+    if (!missing.isEmpty() &&
+        !prompts.askYesNo(
+            platform::DialogKind::Confirmation,
+            QStringLiteral("%1 without a value will not be stored: %2. Finish the part with "
+                           "the other %3 anyway?")
+                .arg(missing.size() == 1 ? QStringLiteral("1 characteristic")
+                                         : QStringLiteral("%1 characteristics").arg(missing.size()),
+                     missing.join(QStringLiteral(", ")))
+                .arg(characteristics.size())))
+        return std::nullopt;
+    const std::optional<QStringList> serial = prompts.askTexts(
+        QStringLiteral("Finish part"),
+        QStringLiteral("The part's results go to the results store. Type its serial number, or "
+                       "leave it empty."),
+        {QStringLiteral("Serial number:")}, {QString()});
+    if (!serial)
+        return std::nullopt;
+    TPartRecord part = StartPart(QString(), QString(), serial->value(0).trimmed());
+    part.characteristics = std::move(characteristics);
+    return part;
 }
 
 } // namespace Results

@@ -24,6 +24,11 @@
 
 #include <QList>
 #include <QStringList>
+#include <optional>
+
+namespace platform {
+class IPrompts;
+}
 
 namespace Results {
 
@@ -34,5 +39,14 @@ QList<TCharacteristicResult> InspectedCharacteristics(const TInspection& inspect
 // because they have no value, in their order.
 QStringList CharacteristicsWithoutValue(const TInspection& inspection,
                                         const TInspectionState& state);
+
+// "Finish part" after an inspection by hand: the part record to store, or
+// nothing when there is nothing to store or the operator cancels. Asks the
+// serial number (may be left empty); when some characteristics have no value,
+// names them and asks whether to finish without them; a part with no value at
+// all gets a message and is not stored.
+std::optional<TPartRecord> AskFinishedPart(const TInspection& inspection,
+                                           const TInspectionState& state,
+                                           platform::IPrompts& prompts);
 
 } // namespace Results

@@ -66,6 +66,9 @@ Q_SIGNALS:
     // The active alignment or the readouts' choice changed (the main window's
     // readouts follow).
     void SystemChanged();
+    // "Finish part": the operator is done with this part and wants its
+    // results stored.
+    void FinishPartRequested();
 
 protected:
     void changeEvent(QEvent* event) override;
