@@ -53,27 +53,57 @@ private slots:
         }
     }
 
+    // 10,000 parts of 3 characteristics from two stations and two operators
+    // over 10,000 minutes, among 2,000 parts of another program; all of one
+    // characteristic, then those of one station, one operator and a week.
+    void statisticsOver10000Parts_data() {
+        QTest::addColumn<bool>("narrowed");
+        QTest::newRow("whole program") << false;
+        QTest::newRow("station, operator and a week") << true;
+    }
+
     void statisticsOver10000Parts() {
-        TFreshStore fresh;
-        TResultsStore& store = fresh.store;
-        QVERIFY(store.open());
-        for (int i = 0; i < 10000; ++i)
-            QCOMPARE(store.storePart(Part(i, 3)), TResultsStore::Outcome::Stored);
+        QFETCH(bool, narrowed);
+        // Filled once for both rows: 12,000 commits take a minute or more.
+        if (!parts_) {
+            parts_ = std::make_unique<TFreshStore>();
+            QVERIFY(parts_->store.open());
+        }
+        TResultsStore& store = parts_->store;
+        const QDateTime start(QDate(2026, 11, 1), QTime(6, 0), Qt::UTC);
+        for (int i = store.partCount(); i < 12000; ++i) {
+            TPartRecord part = Part(i, 3);
+            if (i % 6 == 5)
+                part.program = QStringLiteral("Lid L-2");
+            part.station = i % 2 ? QStringLiteral("station-2") : QStringLiteral("station-1");
+            part.operatorLogin = (i / 2) % 2 ? QStringLiteral("anna") : QStringLiteral("ben");
+            part.finishedUtc = start.addSecs(50 * i);
+            QCOMPARE(store.storePart(part), TResultsStore::Outcome::Stored);
+        }
         TSelection selection;
         selection.program = QStringLiteral("Bracket B-7");
         selection.characteristic = QStringLiteral("Characteristic 1");
+        if (narrowed) {
+            selection.station = QStringLiteral("station-1");
+            selection.operatorLogin = QStringLiteral("ben");
+            selection.fromUtc = start.addDays(1);
+            selection.toUtc = start.addDays(4);
+        }
         QBENCHMARK {
             QList<TSample> samples;
             QVERIFY(store.samples(selection, samples));
-            QCOMPARE(samples.size(), 10000);
+            QVERIFY(narrowed ? samples.size() > 500 : samples.size() == 10000);
             QList<double> values;
             for (const TSample& s : std::as_const(samples))
                 values.append(s.result.value);
             const TCapability c = Capability(samples);
             const TControlChart chart = ControlChart(values, 5, ChartKind::XbarR);
-            QVERIFY(c.n == 10000 && chart.means.size() == 2000);
+            QVERIFY(c.n == samples.size() && chart.means.size() == samples.size() / 5);
         }
     }
+
+private:
+    std::unique_ptr<TFreshStore> parts_;
 };
 
 QTEST_GUILESS_MAIN(BenchResults)

@@ -444,6 +444,8 @@ private:
     // The "Statistics…" button and the results store (TTavlinFormResults.cpp).
     void CreateResultsControls();
     void btnStatisticsClick();
+    // "Finish part" in the Inspection window: the part's results to the store.
+    void FinishInspectedPart(class TInspectionWindow& window);
     void btnPictureClick(); // the view in front
     void btnFitAllClick();
     class TFormResults* Results = nullptr;

@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace Results {
 
 namespace {
 
+// An open tolerance limit (infinite) is written as an empty field.
 QString Number(double value) {
-    return QString::number(value, 'g', 15);
+    return std::isfinite(value) ? QString::number(value, 'g', 15) : QString();
 }
 
 QString CsvField(const QString& text) {
@@ -90,10 +93,15 @@ QString DfqText(const QString& program, const QString& programVersion,
         field("K2001", k, QString::number(k));
         field("K2002", k, KText(c.name));
         field("K2101", k, Number(c.nominal));
-        field("K2110", k, Number(c.lowerLimit()));
-        field("K2111", k, Number(c.upperLimit()));
-        field("K2112", k, Number(c.lowerTolerance));
-        field("K2113", k, Number(c.upperTolerance));
+        // An open limit has no field: the characteristic is one-sided.
+        auto limit = [&](const char* key, double value) {
+            if (std::isfinite(value))
+                field(key, k, Number(value));
+        };
+        limit("K2110", c.lowerLimit());
+        limit("K2111", c.upperLimit());
+        limit("K2112", c.lowerTolerance);
+        limit("K2113", c.upperTolerance);
         field("K2142", k, QStringLiteral("mm"));
     }
     for (const TSample& s : samples) {

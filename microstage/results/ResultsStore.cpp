@@ -73,11 +73,40 @@ const QStringList& Migration(int version) {
             QStringLiteral("CREATE INDEX characteristics_by_name ON characteristics (name)"),
             QStringLiteral("CREATE INDEX parts_by_program ON parts (program, finished_utc)"),
         },
+        {
+            // What the statistics select on, kept on each characteristic's row
+            // as well: a stored part never changes, so the copies cannot go
+            // stale, and a selection over many parts reads one index in time
+            // order instead of joining rows scattered by their random keys.
+            QStringLiteral("ALTER TABLE characteristics ADD COLUMN program TEXT NOT NULL "
+                           "DEFAULT ''"),
+            QStringLiteral("ALTER TABLE characteristics ADD COLUMN serial TEXT NOT NULL "
+                           "DEFAULT ''"),
+            QStringLiteral("ALTER TABLE characteristics ADD COLUMN finished_utc VARCHAR(32) "
+                           "NOT NULL DEFAULT ''"),
+            QStringLiteral("ALTER TABLE characteristics ADD COLUMN station TEXT NOT NULL "
+                           "DEFAULT ''"),
+            QStringLiteral("ALTER TABLE characteristics ADD COLUMN operator_login TEXT NOT NULL "
+                           "DEFAULT ''"),
+            QStringLiteral("UPDATE characteristics SET (program, serial, finished_utc, station, "
+                           "operator_login) = (SELECT p.program, p.serial, p.finished_utc, "
+                           "p.station, p.operator_login FROM parts p "
+                           "WHERE p.part_key = characteristics.part_key)"),
+            QStringLiteral("DROP INDEX characteristics_by_name"),
+            QStringLiteral("CREATE INDEX characteristics_by_selection ON characteristics "
+                           "(program, name, finished_utc, part_key, seq_no)"),
+        },
     };
     return migrations.at(version - 1);
 }
 
 QAtomicInt connectionCounter;
+
+// A text column is never NULL: a part without a program (an inspection by
+// hand) or a serial stores the empty text.
+QVariant Text(const QString& text) {
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
 
 } // namespace
 
@@ -332,11 +361,11 @@ TResultsStore::storePart(const TPartRecord& part,
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (part_key) DO NOTHING"));
     const CalibrationParameters& k = part.calibration;
     for (const QVariant& value :
-         {QVariant(part.key), QVariant(part.serial), QVariant(part.program),
-          QVariant(part.programVersion), QVariant(part.operatorLogin), QVariant(part.station),
-          QVariant(TimeText(part.finishedUtc)), QVariant(double(k.AlphaX)),
-          QVariant(double(k.AlphaY)), QVariant(double(k.AlphaZ)), QVariant(double(k.ThetaX)),
-          QVariant(double(k.ThetaY)), QVariant(double(k.ThetaZ)), QVariant(part.calibrationSource)})
+         {Text(part.key), Text(part.serial), Text(part.program), Text(part.programVersion),
+          Text(part.operatorLogin), Text(part.station), QVariant(TimeText(part.finishedUtc)),
+          QVariant(double(k.AlphaX)), QVariant(double(k.AlphaY)), QVariant(double(k.AlphaZ)),
+          QVariant(double(k.ThetaX)), QVariant(double(k.ThetaY)), QVariant(double(k.ThetaZ)),
+          Text(part.calibrationSource)})
         insert.addBindValue(value);
     if (!insert.exec())
         return failed(insert);
@@ -348,21 +377,28 @@ TResultsStore::storePart(const TPartRecord& part,
     QSqlQuery row(db);
     row.prepare(QStringLiteral(
         "INSERT INTO characteristics (part_key, seq_no, name, kind, nominal, lower_tolerance, "
-        "upper_tolerance, measured_value, uncertainty, verdict, decision_rule) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        "upper_tolerance, measured_value, uncertainty, verdict, decision_rule, program, serial, "
+        "finished_utc, station, operator_login) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    // The part's own columns are the same on every row.
+    row.bindValue(0, Text(part.key));
+    row.bindValue(11, Text(part.program));
+    row.bindValue(12, Text(part.serial));
+    row.bindValue(13, TimeText(part.finishedUtc));
+    row.bindValue(14, Text(part.station));
+    row.bindValue(15, Text(part.operatorLogin));
     for (int i = 0; i < part.characteristics.size(); ++i) {
         const TCharacteristicResult& c = part.characteristics.at(i);
-        row.bindValue(0, part.key);
         row.bindValue(1, i);
-        row.bindValue(2, c.name);
-        row.bindValue(3, c.kind);
+        row.bindValue(2, Text(c.name));
+        row.bindValue(3, Text(c.kind));
         row.bindValue(4, c.nominal);
         row.bindValue(5, c.lowerTolerance);
         row.bindValue(6, c.upperTolerance);
         row.bindValue(7, c.value);
         row.bindValue(8, c.uncertainty);
         row.bindValue(9, VerdictText(c.verdict));
-        row.bindValue(10, c.decisionRule);
+        row.bindValue(10, Text(c.decisionRule));
         if (!row.exec())
             return failed(row);
         if (afterCharacteristic)
@@ -506,8 +542,7 @@ QStringList TResultsStore::programs() {
 
 QStringList TResultsStore::characteristicNames(const QString& program) {
     return distinct(
-        QStringLiteral("SELECT DISTINCT c.name FROM characteristics c JOIN parts p "
-                       "ON p.part_key = c.part_key WHERE p.program = ? ORDER BY c.name"),
+        QStringLiteral("SELECT DISTINCT name FROM characteristics WHERE program = ? ORDER BY name"),
         program);
 }
 
@@ -522,11 +557,11 @@ QStringList TResultsStore::operators() {
 
 bool TResultsStore::samples(const TSelection& selection, QList<TSample>& out) {
     out.clear();
+    // The characteristic rows carry what is selected on: no join.
     QString statement = QStringLiteral(
-        "SELECT p.part_key, p.serial, p.finished_utc, p.station, p.operator_login, c.name, "
-        "c.kind, c.nominal, c.lower_tolerance, c.upper_tolerance, c.measured_value, "
-        "c.uncertainty, c.verdict, c.decision_rule FROM characteristics c JOIN parts p "
-        "ON p.part_key = c.part_key WHERE p.program = ?");
+        "SELECT part_key, serial, finished_utc, station, operator_login, name, kind, nominal, "
+        "lower_tolerance, upper_tolerance, measured_value, uncertainty, verdict, decision_rule "
+        "FROM characteristics WHERE program = ?");
     QVariantList values{selection.program};
     auto narrow = [&](bool when, const char* condition, const QVariant& value) {
         if (!when)
@@ -534,13 +569,12 @@ bool TResultsStore::samples(const TSelection& selection, QList<TSample>& out) {
         statement += QLatin1String(condition);
         values.append(value);
     };
-    narrow(!selection.characteristic.isEmpty(), " AND c.name = ?", selection.characteristic);
-    narrow(selection.fromUtc.isValid(), " AND p.finished_utc >= ?", TimeText(selection.fromUtc));
-    narrow(selection.toUtc.isValid(), " AND p.finished_utc <= ?", TimeText(selection.toUtc));
-    narrow(!selection.station.isEmpty(), " AND p.station = ?", selection.station);
-    narrow(!selection.operatorLogin.isEmpty(), " AND p.operator_login = ?",
-           selection.operatorLogin);
-    statement += QLatin1String(" ORDER BY p.finished_utc, p.part_key, c.seq_no");
+    narrow(!selection.characteristic.isEmpty(), " AND name = ?", selection.characteristic);
+    narrow(selection.fromUtc.isValid(), " AND finished_utc >= ?", TimeText(selection.fromUtc));
+    narrow(selection.toUtc.isValid(), " AND finished_utc <= ?", TimeText(selection.toUtc));
+    narrow(!selection.station.isEmpty(), " AND station = ?", selection.station);
+    narrow(!selection.operatorLogin.isEmpty(), " AND operator_login = ?", selection.operatorLogin);
+    statement += QLatin1String(" ORDER BY finished_utc, part_key, seq_no");
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     query.setForwardOnly(true);
     query.prepare(statement);

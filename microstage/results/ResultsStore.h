@@ -62,7 +62,7 @@ struct TSample {
 
 class TResultsStore {
 public:
-    static constexpr int LatestSchemaVersion = 2;
+    static constexpr int LatestSchemaVersion = 3;
 
     explicit TResultsStore(TConnectionSettings settings);
     ~TResultsStore();

@@ -58,11 +58,15 @@ TCapability Capability(const QList<double>& values, double lowerLimit, double up
         return c;
     const double alpha = 1 - confidence;
     const double nu = c.n - 1;
-    c.cp = (upperLimit - lowerLimit) / (6 * c.s);
+    // A limit left open (infinite) makes the characteristic one-sided: Cpk
+    // from the other limit alone, and no Cp.
     c.cpk = std::min(upperLimit - c.mean, c.mean - lowerLimit) / (3 * c.s);
-    const boost::math::chi_squared chi(nu);
-    c.cpInterval = {c.cp * std::sqrt(boost::math::quantile(chi, alpha / 2) / nu),
-                    c.cp * std::sqrt(boost::math::quantile(chi, 1 - alpha / 2) / nu)};
+    if (std::isfinite(upperLimit) && std::isfinite(lowerLimit)) {
+        c.cp = (upperLimit - lowerLimit) / (6 * c.s);
+        const boost::math::chi_squared chi(nu);
+        c.cpInterval = {c.cp * std::sqrt(boost::math::quantile(chi, alpha / 2) / nu),
+                        c.cp * std::sqrt(boost::math::quantile(chi, 1 - alpha / 2) / nu)};
+    }
     const double z = boost::math::quantile(boost::math::normal(), 1 - alpha / 2);
     const double half = z * std::sqrt(1 / (9.0 * c.n) + c.cpk * c.cpk / (2 * nu));
     c.cpkInterval = {c.cpk - half, c.cpk + half};

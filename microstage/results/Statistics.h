@@ -42,7 +42,7 @@ struct TCapability {
     double s = NotANumber;
     double lowerLimit = NotANumber;
     double upperLimit = NotANumber;
-    double cp = NotANumber; // NaN with fewer than two values or no spread
+    double cp = NotANumber; // NaN with fewer than two values, no spread or an open limit
     double cpk = NotANumber;
     TInterval cpInterval;
     TInterval cpkInterval;

@@ -5,6 +5,7 @@
 #include "microstage/results/ResultsStore.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -27,21 +28,27 @@ inline Results::TPartRecord MakePart(const QString& serial, int characteristics 
     return part;
 }
 
+// A connection of its own to the store's database, not yet open.
+inline QSqlDatabase Connection(const Results::TConnectionSettings& settings, const QString& name) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        settings.isServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+    if (settings.isServer()) {
+        db.setHostName(settings.host);
+        db.setPort(settings.port);
+        db.setDatabaseName(settings.database);
+        db.setUserName(settings.user);
+    } else {
+        db.setDatabaseName(settings.file);
+    }
+    return db;
+}
+
 // Runs one statement on its own connection; the first column of the first row.
 inline QVariant Raw(const Results::TConnectionSettings& settings, const QString& statement) {
     QVariant result;
     const QString name = QStringLiteral("results-test-raw");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            settings.isServer() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
-        if (settings.isServer()) {
-            db.setHostName(settings.host);
-            db.setPort(settings.port);
-            db.setDatabaseName(settings.database);
-            db.setUserName(settings.user);
-        } else {
-            db.setDatabaseName(settings.file);
-        }
+        QSqlDatabase db = Connection(settings, name);
         if (db.open()) {
             QSqlQuery query(db);
             if (query.exec(statement) && query.next())
@@ -51,6 +58,53 @@ inline QVariant Raw(const Results::TConnectionSettings& settings, const QString&
     }
     QSqlDatabase::removeDatabase(name);
     return result;
+}
+
+// Stores a part as a program with schema version 1 or 2 did: the
+// characteristic rows without the part's columns.
+inline bool StoreAsVersion2(const Results::TConnectionSettings& settings,
+                            const Results::TPartRecord& part) {
+    bool stored = true;
+    const QString name = QStringLiteral("results-test-old");
+    {
+        QSqlDatabase db = Connection(settings, name);
+        stored = db.open();
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral(
+            "INSERT INTO parts (part_key, serial, program, program_version, operator_login, "
+            "station, finished_utc, alpha_x, alpha_y, alpha_z, theta_x, theta_y, theta_z, "
+            "calibration_source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        const CalibrationParameters& k = part.calibration;
+        for (const QVariant& value :
+             {QVariant(part.key), QVariant(part.serial), QVariant(part.program),
+              QVariant(part.programVersion), QVariant(part.operatorLogin), QVariant(part.station),
+              QVariant(part.finishedUtc.toUTC().toString(Qt::ISODateWithMs)),
+              QVariant(double(k.AlphaX)), QVariant(double(k.AlphaY)), QVariant(double(k.AlphaZ)),
+              QVariant(double(k.ThetaX)), QVariant(double(k.ThetaY)), QVariant(double(k.ThetaZ)),
+              QVariant(part.calibrationSource)})
+            insert.addBindValue(value);
+        stored = stored && insert.exec();
+        QSqlQuery row(db);
+        row.prepare(QStringLiteral(
+            "INSERT INTO characteristics (part_key, seq_no, name, kind, nominal, "
+            "lower_tolerance, upper_tolerance, measured_value, uncertainty, verdict, "
+            "decision_rule) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < part.characteristics.size(); ++i) {
+            const Results::TCharacteristicResult& c = part.characteristics.at(i);
+            for (const QVariant& value :
+                 {QVariant(part.key), QVariant(i), QVariant(c.name), QVariant(c.kind),
+                  QVariant(c.nominal), QVariant(c.lowerTolerance), QVariant(c.upperTolerance),
+                  QVariant(c.value), QVariant(c.uncertainty),
+                  QVariant(Results::VerdictText(c.verdict)), QVariant(c.decisionRule)})
+                row.addBindValue(value);
+            stored = stored && row.exec();
+        }
+        if (!stored)
+            qWarning("%s", qPrintable(insert.lastError().text() + row.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return stored;
 }
 
 } // namespace ResultsTesting

@@ -162,24 +162,60 @@ private slots:
         QCOMPARE(store.schemaVersion(), TResultsStore::LatestSchemaVersion);
     }
 
+    void migrationFromOlderVersion_data() {
+        QTest::addColumn<int>("version");
+        QTest::newRow("from version 1") << 1;
+        QTest::newRow("from version 2") << 2;
+    }
+
     void migrationFromOlderVersion() {
+        QFETCH(int, version);
         const TConnectionSettings settings = freshStore();
         const TPartRecord part = MakePart(QStringLiteral("SN-old"));
+        TPartRecord later = MakePart(QStringLiteral("SN-later"), 3, 0.01);
+        later.finishedUtc = part.finishedUtc.addSecs(60);
+        later.station = QStringLiteral("station-2");
         {
             TResultsStore old(settings);
-            QVERIFY2(old.open(1), qPrintable(old.error()));
-            QCOMPARE(old.schemaVersion(), 1);
-            QCOMPARE(old.storePart(part), TResultsStore::Outcome::Stored);
+            QVERIFY2(old.open(version), qPrintable(old.error()));
+            QCOMPARE(old.schemaVersion(), version);
         }
-        QVERIFY(!Raw(settings, QStringLiteral("SELECT COUNT(*) FROM part_queue")).isValid());
+        // The rows as a program of that version wrote them.
+        for (const TPartRecord& p : {part, later})
+            QVERIFY(ResultsTesting::StoreAsVersion2(settings, p));
+        QCOMPARE(Raw(settings, QStringLiteral("SELECT COUNT(*) FROM part_queue")).isValid(),
+                 version >= 2);
         TResultsStore store(settings);
         QVERIFY2(store.open(), qPrintable(store.error()));
-        QCOMPARE(store.schemaVersion(), 2);
+        QCOMPARE(store.schemaVersion(), TResultsStore::LatestSchemaVersion);
         TPartRecord loaded;
         QVERIFY(store.loadPart(part.key, loaded));
         QCOMPARE(loaded, part);
         QVERIFY(store.enqueue(MakePart(QStringLiteral("SN-queued"))));
         QCOMPARE(store.queuedCount(), 1);
+        // The parts stored before select as the ones stored after.
+        TPartRecord after = MakePart(QStringLiteral("SN-new"));
+        after.finishedUtc = later.finishedUtc.addSecs(60);
+        QCOMPARE(store.storePart(after), TResultsStore::Outcome::Stored);
+        QCOMPARE(store.characteristicNames(part.program).size(), 3);
+        TSelection selection;
+        selection.program = part.program;
+        selection.characteristic = QStringLiteral("Bore 2 diameter");
+        QList<TSample> samples;
+        QVERIFY(store.samples(selection, samples));
+        QCOMPARE(samples.size(), 3);
+        QCOMPARE(samples[0].serial, part.serial);
+        QCOMPARE(samples[0].finishedUtc, part.finishedUtc);
+        QCOMPARE(samples[0].result, part.characteristics[1]);
+        QCOMPARE(samples[1].serial, later.serial);
+        QCOMPARE(samples[1].result.value, later.characteristics[1].value);
+        selection.station = QStringLiteral("station-2");
+        selection.fromUtc = later.finishedUtc;
+        QVERIFY(store.samples(selection, samples));
+        QCOMPARE(samples.size(), 1);
+        QCOMPARE(samples[0].partKey, later.key);
+        QCOMPARE(samples[0].station, later.station);
+        QCOMPARE(samples[0].operatorLogin, later.operatorLogin);
     }
 
     void newerSchemaRefusedUntouched() {
@@ -194,7 +230,7 @@ private slots:
         TResultsStore store(settings);
         QVERIFY(!store.open());
         QVERIFY2(store.error().contains(QLatin1String("schema version 7, newer than this program "
-                                                      "knows (2)")),
+                                                      "knows (3)")),
                  qPrintable(store.error()));
         QCOMPARE(store.storePart(MakePart(QStringLiteral("SN-2"))), TResultsStore::Outcome::Failed);
         QCOMPARE(Raw(settings, QStringLiteral("SELECT version FROM schema_version")).toInt(), 7);
@@ -209,6 +245,9 @@ private slots:
         part.characteristics[1].value = 0.1 + 0.2; // every bit of a double comes back
         part.characteristics[2].uncertainty = 1.5e-9;
         part.characteristics[3].name = QStringLiteral("Ø hole; 'quoted'");
+        // A limit the drawing leaves open is kept as an infinite one.
+        part.characteristics[0].lowerTolerance = -std::numeric_limits<double>::infinity();
+        part.characteristics[3].upperTolerance = std::numeric_limits<double>::infinity();
         part.calibrationSource = QStringLiteral("calibration from reference, 17.12.2026");
         QCOMPARE(store.storePart(part), TResultsStore::Outcome::Stored);
         // A retry of the same part (a lost reply, a resent queue entry) never doubles it.

@@ -9,7 +9,9 @@
 #include "microstage/results/ui/TStatisticsWindow.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QtTest>
 #include <qcustomplot.h>
 
@@ -71,7 +73,8 @@ private slots:
         QVERIFY(program && characteristic && station && subgroup && kind && figures && runChart &&
                 histogram && means);
 
-        QCOMPARE(program->currentText(), QStringLiteral("Bracket B-7"));
+        // The store opens in the background.
+        QTRY_COMPARE(program->currentText(), QStringLiteral("Bracket B-7"));
         QCOMPARE(characteristic->count(), 2);
         characteristic->setCurrentText(QStringLiteral("Bore 2 diameter"));
         QVERIFY2(figures->text().contains(QLatin1String("n = 40")), qPrintable(figures->text()));
@@ -129,8 +132,46 @@ private slots:
         TStatisticsWindow window(settings, prompts, folder.path());
         auto* message = window.findChild<QLabel*>(QStringLiteral("lbMessage"));
         QVERIFY(message);
-        QVERIFY2(message->text().contains(QLatin1String("is not a results database")),
+        QTRY_VERIFY2(message->text().contains(QLatin1String("is not a results database")),
+                     qPrintable(message->text()));
+        QVERIFY(!window.findChild<QPushButton*>(QStringLiteral("btnExportCsv"))->isEnabled());
+    }
+
+    // A server that takes the connection and never answers: the window is
+    // there at once, says it is connecting, then says what went wrong.
+    void unreachableServerKeepsTheWindowResponsive() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        TConnectionSettings settings;
+        settings.kind = TConnectionSettings::Kind::PostgreSQL;
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = silent.serverPort();
+        settings.database = QStringLiteral("results");
+        settings.user = QStringLiteral("station");
+        settings.connectTimeoutSeconds = 3;
+        platform::TScriptedPrompts prompts;
+        QTemporaryDir folder;
+        QElapsedTimer shown;
+        shown.start();
+        TStatisticsWindow window(settings, prompts, folder.path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE_LT(shown.elapsed(), 1000);
+        auto* message = window.findChild<QLabel*>(QStringLiteral("lbMessage"));
+        QVERIFY(message && message->isVisible());
+        QVERIFY2(message->text().startsWith(QLatin1String("Connecting to the results server")),
                  qPrintable(message->text()));
+        // The window answers while the connection waits.
+        auto* subgroup = window.findChild<QSpinBox*>(QStringLiteral("sbSubgroupSize"));
+        QElapsedTimer typed;
+        typed.start();
+        subgroup->setFocus();
+        QTest::keyClick(subgroup, Qt::Key_Up);
+        QCOMPARE(subgroup->value(), 6);
+        QCOMPARE_LT(typed.elapsed(), 1000);
+        QTRY_VERIFY2_WITH_TIMEOUT(message->text().startsWith(QLatin1String("Cannot connect")),
+                                  qPrintable(message->text()), 15000);
+        QVERIFY(message->text().contains(QLatin1String("Results are kept on this station")));
         QVERIFY(!window.findChild<QPushButton*>(QStringLiteral("btnExportCsv"))->isEnabled());
     }
 
@@ -146,8 +187,8 @@ private slots:
         auto* window = fixture.form->findChild<TStatisticsWindow*>();
         QVERIFY(window);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->findChild<QComboBox*>(QStringLiteral("cbProgram"))->currentText(),
-                 QStringLiteral("Bracket B-7"));
+        QTRY_COMPARE(window->findChild<QComboBox*>(QStringLiteral("cbProgram"))->currentText(),
+                     QStringLiteral("Bracket B-7"));
         QCOMPARE(window->samples().size(), 40);
         // A second click shows the same window, read again.
         QVERIFY(fixture.click(QStringLiteral("btnStatistics")));

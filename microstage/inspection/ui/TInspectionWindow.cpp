@@ -130,6 +130,12 @@ void TInspectionWindow::CreateControls() {
     lblPartSummary_->setMargin(4);
     lblPartSummary_->setAccessibleName(QStringLiteral("Part summary"));
     top->addWidget(lblPartSummary_, 1);
+    // The part's results to the results store; whoever owns the store answers.
+    auto* finish = MakeButton(QStringLiteral("Finish part"), "btnFinishPart", this);
+    finish->setAccessibleName(QStringLiteral("Finish part"));
+    finish->setToolTip(QStringLiteral("Store this part's results (asks its serial number)"));
+    connect(finish, &QPushButton::clicked, this, &TInspectionWindow::FinishPartRequested);
+    top->addWidget(finish);
     top->addWidget(new QLabel(QStringLiteral("Rule"), this));
     cbDecisionRule_ = Named(new QComboBox(this), "cbDecisionRule");
     cbDecisionRule_->setAccessibleName(QStringLiteral("Decision rule"));

@@ -72,6 +72,9 @@ Q_SIGNALS:
     // Everything was evaluated again: after any change of the alignments,
     // the characteristics, the rule or what they are measured on.
     void Refreshed();
+    // "Finish part": the operator is done with this part and wants its
+    // results stored.
+    void FinishPartRequested();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -39,7 +39,7 @@ QCustomPlot* MakePlot(const QString& name, const QString& title, QWidget* parent
 }
 
 void HorizontalLine(QCustomPlot* plot, double y, const QPen& pen) {
-    if (std::isnan(y))
+    if (!std::isfinite(y)) // none, or a limit left open
         return;
     auto* line = new QCPItemStraightLine(plot);
     line->point1->setCoords(0, y);
@@ -80,7 +80,7 @@ void Series(QCustomPlot* plot, const QList<double>& values, const QList<bool>& m
 }
 
 void Fit(QCustomPlot* plot, double count, QList<double> ys) {
-    ys.removeIf([](double v) { return std::isnan(v); });
+    ys.removeIf([](double v) { return !std::isfinite(v); });
     plot->xAxis->setRange(0, std::max(2.0, count + 1));
     if (ys.isEmpty()) {
         plot->yAxis->setRange(0, 1);
@@ -101,6 +101,8 @@ TStatisticsWindow::TStatisticsWindow(const TConnectionSettings& store, platform:
     , exportFolder_(std::move(exportFolder)) {
     setObjectName(QStringLiteral("StatisticsWindow"));
     setWindowTitle(QStringLiteral("Statistics"));
+    reader_ = new TStoreReader(store, this);
+    connect(reader_, &TStoreReader::opened, this, &TStatisticsWindow::storeOpened);
     buildControls();
     reload();
 }
@@ -230,17 +232,40 @@ void TStatisticsWindow::showMessage(const QString& message) {
 }
 
 bool TStatisticsWindow::reload() {
-    store_ = std::make_unique<TResultsStore>(settings_);
-    if (!store_->open()) {
-        showMessage(store_->error());
-        store_.reset();
+    if (reader_->isOpen())
+        return fillChoices();
+    if (!reader_->isOpening()) {
+        showMessage(QStringLiteral("Connecting to %1…").arg(settings_.describe()));
+        reader_->open();
+    }
+    return false;
+}
+
+void TStatisticsWindow::storeOpened(bool ok, const QString& error) {
+    if (!ok) {
+        showMessage(error);
+        return;
+    }
+    fillChoices();
+}
+
+bool TStatisticsWindow::fillChoices() {
+    const auto [programs, stations, operators, error] = reader_->read([](TResultsStore& store) {
+        const QStringList programs = store.programs();
+        const QStringList stations = store.stations();
+        const QStringList operators = store.operators();
+        return std::tuple{programs, stations, operators, store.error()};
+    });
+    if (!error.isEmpty()) {
+        showMessage(error);
+        reader_->forget(); // opened again at the next reload
         return false;
     }
     showMessage({});
     filling_ = true;
     const QString program = program_->currentText();
     program_->clear();
-    program_->addItems(store_->programs());
+    program_->addItems(programs);
     program_->setCurrentIndex(std::max(0, program_->findText(program)));
     auto fill = [](QComboBox* box, const QString& all, const QStringList& items) {
         const QString current = box->currentText();
@@ -250,8 +275,8 @@ bool TStatisticsWindow::reload() {
             box->addItem(item, item);
         box->setCurrentIndex(std::max(0, box->findText(current)));
     };
-    fill(station_, QStringLiteral("All stations"), store_->stations());
-    fill(operator_, QStringLiteral("All operators"), store_->operators());
+    fill(station_, QStringLiteral("All stations"), stations);
+    fill(operator_, QStringLiteral("All operators"), operators);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (!dateRange_->isChecked()) {
         from_->setDateTime(now.addDays(-30));
@@ -266,13 +291,14 @@ bool TStatisticsWindow::reload() {
 }
 
 void TStatisticsWindow::programChosen() {
-    if (filling_ || !store_)
+    if (filling_ || !reader_->isOpen())
         return;
     filling_ = true;
     const QString current = characteristic_->currentText();
     characteristic_->clear();
-    if (!program_->currentText().isEmpty())
-        characteristic_->addItems(store_->characteristicNames(program_->currentText()));
+    if (const QString program = program_->currentText(); !program.isEmpty())
+        characteristic_->addItems(reader_->read(
+            [&program](TResultsStore& store) { return store.characteristicNames(program); }));
     characteristic_->setCurrentIndex(std::max(0, characteristic_->findText(current)));
     filling_ = false;
     showSelection();
@@ -291,9 +317,15 @@ void TStatisticsWindow::showSelection() {
         selection.fromUtc = from_->dateTime();
         selection.toUtc = to_->dateTime();
     }
-    if (store_ && !selection.program.isEmpty() && !selection.characteristic.isEmpty() &&
-        !store_->samples(selection, samples_))
-        showMessage(store_->error());
+    if (reader_->isOpen() && !selection.program.isEmpty() && !selection.characteristic.isEmpty()) {
+        const QString error = reader_->read([&](TResultsStore& store) {
+            return store.samples(selection, samples_) ? QString() : store.error();
+        });
+        if (!error.isEmpty()) {
+            showMessage(error);
+            reader_->forget();
+        }
+    }
     capability_ = Capability(samples_);
     QList<double> values;
     for (const TSample& s : std::as_const(samples_))
@@ -373,10 +405,11 @@ void TStatisticsWindow::plotHistogram() {
         low = std::min(low, s.result.value);
         high = std::max(high, s.result.value);
     }
-    if (!std::isnan(c.lowerLimit)) {
-        low = std::min(low, c.lowerLimit);
-        high = std::max(high, c.upperLimit);
-    }
+    for (double limit : {c.lowerLimit, c.upperLimit})
+        if (std::isfinite(limit)) {
+            low = std::min(low, limit);
+            high = std::max(high, limit);
+        }
     if (!(high > low))
         high = low + 1e-3;
     const int bins = std::clamp(int(std::ceil(std::sqrt(double(c.n)))), 5, 30);
@@ -409,7 +442,7 @@ void TStatisticsWindow::plotHistogram() {
         top = std::max(top, *std::max_element(y.begin(), y.end()));
     }
     for (double limit : {c.lowerLimit, c.upperLimit}) {
-        if (std::isnan(limit))
+        if (!std::isfinite(limit))
             continue;
         auto* line = new QCPItemStraightLine(histogram_);
         line->point1->setCoords(limit, 0);
@@ -456,18 +489,22 @@ bool TStatisticsWindow::exportTo(const QString& path, ExportFormat format, QStri
         selection.fromUtc = from_->dateTime();
         selection.toUtc = to_->dateTime();
     }
-    QList<TSample> all;
-    if (!store_ || !store_->samples(selection, all)) {
-        error = store_ ? store_->error()
-                       : QStringLiteral("The results cannot be read: %1").arg(message_->text());
+    if (!reader_->isOpen()) {
+        error = QStringLiteral("The results cannot be read: %1").arg(message_->text());
         return false;
     }
+    QList<TSample> all;
     QString version;
-    if (!all.isEmpty()) {
+    error = reader_->read([&](TResultsStore& store) {
+        if (!store.samples(selection, all))
+            return store.error();
         TPartRecord part;
-        if (store_->loadPart(all.constLast().partKey, part))
+        if (!all.isEmpty() && store.loadPart(all.constLast().partKey, part))
             version = part.programVersion;
-    }
+        return QString();
+    });
+    if (!error.isEmpty())
+        return false;
     const QString text =
         format == ExportFormat::Csv ? CsvText(all) : DfqText(selection.program, version, all);
     return WriteExportFile(path, text, error);

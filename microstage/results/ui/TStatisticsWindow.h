@@ -4,11 +4,13 @@
 // tolerance limits, the histogram with the normal curve, the figures with
 // their confidence intervals and the control chart with the run rules marked.
 // The selection can be exported as CSV or as an AQDEF K-field file. It reads
-// the store through a connection of its own; the figures come from the
-// statistics core.
+// the store through a connection of its own, opened on a thread of its own so
+// that an unreachable server never freezes the window; the figures come from
+// the statistics core.
 
 #include "microstage/results/ResultsStore.h"
 #include "microstage/results/Statistics.h"
+#include "microstage/results/StoreReader.h"
 
 #include <QDialog>
 
@@ -36,7 +38,8 @@ public:
 
     // Reads the choices from the store again (programs, stations, operators)
     // and shows the selection; false with the message shown when the store
-    // cannot be read.
+    // cannot be read. A store not yet open is opened first, in the
+    // background: false then, and the choices follow once it is open.
     bool reload();
 
     // What is shown now.
@@ -50,6 +53,8 @@ public:
 
 private:
     void buildControls();
+    void storeOpened(bool ok, const QString& error);
+    bool fillChoices();
     void programChosen();
     void showSelection();
     void showMessage(const QString& message);
@@ -61,7 +66,7 @@ private:
     Results::TConnectionSettings settings_;
     platform::IPrompts& prompts_;
     QString exportFolder_;
-    std::unique_ptr<Results::TResultsStore> store_;
+    Results::TStoreReader* reader_ = nullptr;
     QList<Results::TSample> samples_;
     Results::TCapability capability_;
     Results::TControlChart chart_;
