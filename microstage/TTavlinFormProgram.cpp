@@ -10,6 +10,8 @@
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/program/ui/TProgramPanel.h"
+#include "microstage/results/InspectedPart.h"
+#include "microstage/results/ResultsService.h"
 #include "platform/Prompts.h"
 #include "platform/SetupDirectory.h"
 
@@ -86,9 +88,16 @@ void TTavlinForm::ProgramReading(const StageReading& reading, std::optional<int>
         ProgramPanel->PointRecorded(*recordedPoint, reading.X, reading.Y, reading.Z);
 }
 
-void TTavlinForm::FinishProgramPart(const Program::PartProgram& /*program*/, const QString& serial,
+void TTavlinForm::FinishProgramPart(const Program::PartProgram& program, const QString& serial,
                                     const QString& reportPath) {
     InspectionWindow->Refresh();
     if (!reportPath.isEmpty())
         WritePartReport(reportPath, serial);
+    // The part's results go to the store under the program's name and revision.
+    Results::TPartRecord part =
+        Results::StartPart(program.name, QString::number(program.revision), serial);
+    part.characteristics = Results::InspectedCharacteristics(InspectionWindow->Inspection(),
+                                                             InspectionWindow->State());
+    if (!part.characteristics.isEmpty())
+        ResultsService().FinishPart(std::move(part));
 }

@@ -11,6 +11,8 @@
 #include "microstage/link/TLinkMonitor.h"
 #include "microstage/program/ProgramFile.h"
 #include "microstage/program/ui/TProgramPanel.h"
+#include "microstage/results/ResultsService.h"
+#include "microstage/results/ResultsStore.h"
 #include "platform/SetupDirectory.h"
 #include "testing/TRecordingSounds.h"
 #include "testing/TScriptedPrompts.h"
@@ -287,6 +289,22 @@ void TestProgramStageSim::findsTheHoleOutOfPlace() {
         Replay(PartFile(QStringLiteral("moved-hole.part"), 20.05), {3, 12, 7},
                QStringLiteral("SN-2")),
         (QStringList{"conforms", "does not conform", "conforms", "conforms", "does not conform"}));
+
+    // Both parts are in the station's store under the program, with their verdicts.
+    Results::TResultsService& service = form_->ResultsService();
+    QVERIFY(!service.writer() || service.writer()->waitUntilIdle(10000));
+    Results::TResultsStore store(service.settings().primary);
+    QVERIFY2(store.open(), qPrintable(store.error()));
+    Results::TSelection selection;
+    selection.program = QStringLiteral("Plate");
+    selection.characteristic = QStringLiteral("2");
+    QList<Results::TSample> samples;
+    QVERIFY2(store.samples(selection, samples), qPrintable(store.error()));
+    QStringList stored;
+    for (const Results::TSample& sample : samples)
+        stored.append(sample.serial + u' ' + Results::VerdictText(sample.result.verdict));
+    stored.sort();
+    QCOMPARE(stored, (QStringList{"SN-1 conforms", "SN-2 does not conform"}));
 }
 
 void TestProgramStageSim::resumesAfterTheLinkDrops() {
