@@ -41,6 +41,7 @@ private Q_SLOTS:
     void refusesWhatCannotBeRun();
     void stopsByEscapeAndButton();
     void savesTheTaughtProgram();
+    void runsABatch();
     void keyboardAndAccessibleNames();
 
 private:
@@ -185,6 +186,43 @@ void TestProgramPanel::savesTheTaughtProgram() {
     QVERIFY2(read.program, qPrintable(read.error));
     QCOMPARE(read.program->name, QStringLiteral("Plate"));
     QCOMPARE(read.program->steps.size(), std::size_t(1));
+}
+
+void TestProgramPanel::runsABatch() {
+    const QString program = WriteProgram(QStringLiteral("one.program"),
+                                         "microstage-program 1\nname \"One\"\nrevision 4\n"
+                                         "point 1 at 10 0 0 note \"the corner\"\n");
+    panel_->findChild<QCheckBox*>(QStringLiteral("chkProgramReports"))->setChecked(true);
+    panel_->findChild<QLineEdit*>(QStringLiteral("edReportPattern"))
+        ->setText(QStringLiteral("{program} {serial} #{part}.pdf"));
+    panel_->SetPositionLive(true);
+    prompts_.pushFile(program);
+    prompts_.pushTexts(QStringList{QStringLiteral("A1")});
+    Button("btnRunProgram")->click();
+    auto* step = panel_->findChild<QLabel*>(QStringLiteral("lblProgramStep"));
+    QCOMPARE(step->text(), QStringLiteral("Step 1 of 1: the corner"));
+    QVERIFY(!Button("btnNextPart")->isEnabled());
+    panel_->PointRecorded(7, 10, 0, 0);
+    QCOMPARE(panel_->CurrentMode(), TProgramPanel::Mode::Idle);
+    QCOMPARE(finished_, (QStringList{"A1", QDir(dir_.path()).filePath("One A1 #1.pdf")}));
+
+    // The next part with one action: its serial number, then the same program.
+    QVERIFY(Button("btnNextPart")->isEnabled());
+    prompts_.pushTexts(QStringList{QStringLiteral("A2")});
+    Button("btnNextPart")->click();
+    QCOMPARE(panel_->PartNumber(), 2);
+    QCOMPARE(panel_->CurrentMode(), TProgramPanel::Mode::Running);
+    QVERIFY(panel_->findChild<QLabel*>(QStringLiteral("lblProgramPart"))
+                ->text()
+                .startsWith(QStringLiteral("Part 2 of the batch, serial A2, program \"One\" "
+                                           "revision 4")));
+    panel_->PointRecorded(8, 10, 0, 0);
+    QCOMPARE(finished_.mid(2), (QStringList{"A2", QDir(dir_.path()).filePath("One A2 #2.pdf")}));
+    // Cancelling the serial number's question starts nothing.
+    prompts_.pushTexts(std::nullopt);
+    Button("btnNextPart")->click();
+    QCOMPARE(panel_->CurrentMode(), TProgramPanel::Mode::Idle);
+    QCOMPARE(panel_->PartNumber(), 2);
 }
 
 void TestProgramPanel::keyboardAndAccessibleNames() {
