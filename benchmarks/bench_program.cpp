@@ -209,6 +209,19 @@ void BenchProgram::replayAgainstTheSimulator() {
     const double elapsed = clock.elapsed() / 1000.0;
     QCOMPARE(prompts.errors(), QStringList());
 
+    // In the window each step also shows the inspection again: the slowest of
+    // those refreshes, with all 24 points, 4 features and 5 characteristics.
+    auto* inspection = form.findChild<TInspectionWindow*>();
+    qint64 slowestRefresh = 0;
+    for (int i = 0; i < 50; ++i) {
+        QElapsedTimer refresh;
+        refresh.start();
+        inspection->Refresh();
+        slowestRefresh = std::max(slowestRefresh, refresh.nsecsElapsed());
+    }
+    qInfo("Inspection window refresh at the end of the part: slowest %.3f ms",
+          slowestRefresh / 1e6);
+
     // The travel the go-to commands asked for, from the simulator's log.
     double travel = 0;
     int goTos = 0;

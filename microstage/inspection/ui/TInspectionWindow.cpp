@@ -18,6 +18,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <numbers>
 
 namespace {
@@ -53,6 +54,10 @@ QTableWidget* MakeTable(const QStringList& headers, const char* name, const QStr
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setDefaultSectionSize(76);
+    // Wide enough for its title at any font size or scale.
+    for (int column = 0; column < int(headers.size()); ++column)
+        table->horizontalHeader()->resizeSection(
+            column, std::max(76, table->horizontalHeader()->sectionSizeHint(column)));
     return table;
 }
 
@@ -62,7 +67,9 @@ void SetRow(QTableWidget* table, int row, const QStringList& cells) {
 }
 
 QString Millimetres(double value) {
-    return QString::number(value, 'f', 4);
+    // A value that rounds to zero shows no sign ("-0.0000" reads as a fault).
+    const QString text = QString::number(value, 'f', 4);
+    return text == QStringLiteral("-0.0000") ? text.mid(1) : text;
 }
 
 // An optional number field: nothing when empty; false after a message when
