@@ -26,11 +26,7 @@ void TTavlinForm::CreateProgramControls() {
     context.run.calibration = [this] {
         return session_.Mode().calibrated ? project_.Calibration() : CalibrationParameters{};
     };
-    context.settings = [] {
-        Program::RunSettings settings;
-        settings.limits = Program::ReadTravelLimits(platform::setupFilePath());
-        return settings;
-    };
+    context.settings = [] { return Program::ReadRunSettings(platform::setupFilePath()); };
     context.mayClear = [this] {
         if (!HasRecordedPoints() && FeatureWindow->Operations().List().IsEmpty())
             return true;

@@ -1,10 +1,26 @@
 #include "microstage/program/TProgramRun.h"
 
 #include "microstage/features/FeatureTable.h"
+#include "platform/IniFile.h"
 
 #include <cmath>
 
 namespace Program {
+
+RunSettings ReadRunSettings(const QString& setupFile) {
+    RunSettings settings;
+    settings.limits = ReadTravelLimits(setupFile);
+    const platform::TIniFile file(setupFile);
+    const double tolerance = file.ReadFloat(TravelSection, QStringLiteral("Arrival tolerance"),
+                                            settings.settleTolerance);
+    if (tolerance > 0 && tolerance <= 1)
+        settings.settleTolerance = tolerance;
+    const double settle =
+        file.ReadFloat(TravelSection, QStringLiteral("Settle time"), double(settings.settleMs));
+    if (settle >= 0 && settle <= 10000)
+        settings.settleMs = qint64(settle);
+    return settings;
+}
 
 TProgramRun::TProgramRun(PartProgram program, IRunHost& host, RunSettings settings, QObject* parent)
     : QObject(parent)

@@ -49,6 +49,11 @@ struct RunSettings {
     double reach = 1.5; // mm: the go-to carries whole millimetres
 };
 
+// The travel limits and, in the same section, when the stage counts as
+// arrived: "Arrival tolerance" (mm, above 0 up to 1) and "Settle time" (ms,
+// up to 10000). A value missing or out of range gives its default.
+RunSettings ReadRunSettings(const QString& setupFile);
+
 class TProgramRun : public QObject {
     Q_OBJECT
 public:

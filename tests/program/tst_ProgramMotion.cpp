@@ -2,6 +2,7 @@
 // limits kept, and arrival told from the live position.
 
 #include "microstage/program/Motion.h"
+#include "microstage/program/TProgramRun.h"
 #include "microstage/stage/StageProtocol.h"
 #include "platform/IniFile.h"
 
@@ -121,6 +122,23 @@ void TestProgramMotion::travelLimitsKeptInTheSetupFile() {
     QCOMPARE(read.lowest[1], TravelLimits{}.lowest[1]);
     QCOMPARE(read.highest[1], TravelLimits{}.highest[1]);
     QCOMPARE(read.highest[0], 300.0);
+
+    // When the stage counts as arrived: in the same section, defaults otherwise.
+    QCOMPARE(ReadRunSettings(setup).settleTolerance, RunSettings{}.settleTolerance);
+    QCOMPARE(ReadRunSettings(setup).settleMs, RunSettings{}.settleMs);
+    const auto write = [&](const char* key, const char* value) {
+        platform::TIniFile(setup).WriteString(TravelSection, QLatin1String(key),
+                                              QLatin1String(value));
+    };
+    write("Arrival tolerance", "0.005");
+    write("Settle time", "500");
+    QCOMPARE(ReadRunSettings(setup).settleTolerance, 0.005);
+    QCOMPARE(ReadRunSettings(setup).settleMs, qint64(500));
+    QCOMPARE(ReadRunSettings(setup).limits.highest[0], 300.0);
+    write("Arrival tolerance", "0");
+    write("Settle time", "-1");
+    QCOMPARE(ReadRunSettings(setup).settleTolerance, RunSettings{}.settleTolerance);
+    QCOMPARE(ReadRunSettings(setup).settleMs, RunSettings{}.settleMs);
 }
 
 void TestProgramMotion::arrival_data() {
