@@ -65,7 +65,11 @@ void TTavlinForm::CreateProgramControls() {
     connect(&session_, &TStageSession::ModeChanged, this, &TTavlinForm::ShowProgramLive);
     // Features and the inspection follow the tables during a run, whether
     // the window is in view or not.
+    // A run finishes its own parts: "Finish part" by hand would store half of one.
     connect(ProgramPanel, &TProgramPanel::ModeChanged, this, [this](TProgramPanel::Mode mode) {
+        if (auto* finish = InspectionWindow->findChild<QPushButton*>(
+                QStringLiteral("btnFinishPart")))
+            finish->setEnabled(mode != TProgramPanel::Mode::Running);
         if (mode != TProgramPanel::Mode::Idle)
             btnInspectionClick();
     });
