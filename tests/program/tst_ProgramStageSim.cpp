@@ -197,6 +197,9 @@ QStringList TestProgramStageSim::Replay(const QString& part, const Pose& pose,
     Panel()->findChild<QPushButton*>(QStringLiteral("btnRunProgram"))->click();
     if (Panel()->CurrentMode() != TProgramPanel::Mode::Running)
         return {QStringLiteral("no run: ") + prompts_.errors().join(u' ')};
+    // The run finishes the part itself.
+    if (Control<QPushButton>("btnFinishPart")->isEnabled())
+        return {QStringLiteral("Finish part is offered during a run")};
     // The datum edges by hand: the program waits for each point.
     for (const QPointF& point : ManualPoints)
         [&] { MeasureByHand(pose, point); }();
