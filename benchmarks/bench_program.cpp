@@ -111,7 +111,13 @@ void BenchProgram::stepTime() {
 
     std::vector<qint64> steps;
     std::vector<qint64> slowestOfEachPart; // one preemption on a busy machine is not the program's
-    QBENCHMARK {
+    // 21 parts, the first a warm-up (first use of the fits and the
+    // inspection): a figure per part, not a loop QBENCHMARK may cut to one.
+    for (int partNumber = 0; partNumber < 21; ++partNumber) {
+        if (partNumber == 1) {
+            steps.clear();
+            slowestOfEachPart.clear();
+        }
         qint64 slowestOfPart = 0;
         for (int row = 1; data.RowInUse(row); ++row)
             for (int column = 0; column < 4; ++column)
