@@ -12,6 +12,9 @@
 
 #include "GlobalProcedures/NumberText.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -40,6 +43,7 @@ private Q_SLOTS:
     void cleanup() { f_.form.reset(); }
 
     void inspectsThePlate();
+    void namedAndReachedByKeyboard();
     void projectKeepsTheInspection();
     void reportAndSpreadsheetCarryTheVerdicts();
 
@@ -294,6 +298,37 @@ void TestInspectionWindow::reportAndSpreadsheetCarryTheVerdicts() {
     QVERIFY(tail.value(5).startsWith("1,X,C4,45.0000,+0.0100,-0.0100,45.0000,"));
     QVERIFY(tail.value(5).contains(",conforms,"));
     QVERIFY(tail.value(6).contains(",does not conform,"));
+}
+
+void TestInspectionWindow::namedAndReachedByKeyboard() {
+    // Every control of the window (the program panel's included) has a name a
+    // screen reader says, and Tab reaches each one that is enabled.
+    QVERIFY(f_.click(QStringLiteral("btnInspection")));
+    QVERIFY(QTest::qWaitForWindowActive(Window()));
+    QSet<QWidget*> controls;
+    for (QWidget* w : Window()->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(Window()) || !(w->focusPolicy() & Qt::TabFocus) ||
+            qobject_cast<QAbstractScrollArea*>(w->parentWidget()))
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(accessible);
+        QVERIFY2(
+            !accessible->text(QAccessible::Name).trimmed().isEmpty(),
+            qPrintable(QStringLiteral("%1 \"%2\" has no name")
+                           .arg(QLatin1String(w->metaObject()->className()), w->objectName())));
+        if (w->isEnabled())
+            controls.insert(w);
+    }
+    QVERIFY(controls.size() > 20);
+    QWidget* first = Control<QComboBox>("cbDecisionRule");
+    first->setFocus();
+    QSet<QWidget*> reached{first};
+    for (int i = 0; i < 2 * int(controls.size()); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    for (QWidget* w : controls)
+        QVERIFY2(reached.contains(w), qPrintable(w->objectName() + QStringLiteral(" not reached")));
 }
 
 QTEST_MAIN(TestInspectionWindow)
