@@ -3,6 +3,8 @@
 // under 10 ms a step. And a 24-point plate replayed against the stage
 // simulator: no longer than its travel and settle time plus 1 s.
 
+#include "program/PlateProgram.h"
+
 #include "microstage/TTavlinForm.h"
 #include "microstage/features/TFeatureOperations.h"
 #include "microstage/inspection/Inspection.h"
@@ -29,35 +31,9 @@ using namespace Program;
 
 namespace {
 
-class NoDrawing : public IFeatureDrawing {
-public:
-    void Draw(const TFeature&) override {}
-    void Erase(int) override {}
-};
-
-// A plate's program of 24 points: four on each datum edge by hand, then
-// eight on each of two holes, driven to; the edges, the holes, the
-// alignment and five characteristics.
-QString PlateProgram() {
-    QString text = QStringLiteral("microstage-program 1\nname \"Plate\"\n");
-    for (int point = 1; point <= 8; ++point)
-        text += QStringLiteral("point %1 manual\n").arg(point);
-    text +=
-        QStringLiteral("fit L1 line 1-4 LS\nfit L2 line 5-8 LS\nalignment A,2D,X-Y,L1,L1 L2,\n");
-    int point = 8;
-    for (const auto& [x, r] : {std::pair{20.0, 5.0}, std::pair{60.0, 6.25}})
-        for (int k = 0; k < 8; ++k)
-            text += QStringLiteral("point %1 at %2 %3 5\n")
-                        .arg(++point)
-                        .arg(x + r * std::cos(k * M_PI / 4), 0, 'f', 4)
-                        .arg(25 + r * std::sin(k * M_PI / 4), 0, 'f', 4);
-    text += QStringLiteral("fit C3 circle XY 9-16 LS\nfit C4 circle XY 17-24 LS\n"
-                           "characteristic 1,Size,C3,,10,0.02,-0.02,,,\n"
-                           "characteristic 2,X,C3,,20,0.02,-0.02,,,\n"
-                           "characteristic 3,Y,C3,,25,0.02,-0.02,,,\n"
-                           "characteristic 4,Size,C4,,12.5,0.02,-0.02,,,\n"
-                           "characteristic 5,Distance,C3,C4,40,0.02,-0.02,,,\n");
-    return text;
+QStringList PlateCharacteristics() {
+    return {"1,Size,C3,,10,0.02,-0.02,,,", "2,X,C3,,20,0.02,-0.02,,,", "3,Y,C3,,25,0.02,-0.02,,,",
+            "4,Size,C4,,12.5,0.02,-0.02,,,", "5,Distance,C3,C4,40,0.02,-0.02,,,"};
 }
 
 // The points of the plate where a stage turned by 3° and moved by (12, 7) mm finds them.
@@ -82,12 +58,12 @@ private Q_SLOTS:
 };
 
 void BenchProgram::stepTime() {
-    const auto read = ReadProgram(PlateProgram());
+    const auto read = ReadProgram(PlateProgramText(4, 8, PlateCharacteristics()));
     QVERIFY2(read.program, qPrintable(read.error));
     TTextTable features(FeatureCol::ArcCount), data(4), distances(6), angles(7);
     for (TTextTable* table : {&features, &data, &distances, &angles})
         table->SetRowCount(TTextTable::DefaultRowCount);
-    NoDrawing drawing;
+    TNoDrawing drawing;
     platform::TScriptedPrompts prompts;
     TFeatureOperations operations({&features, &data, &distances, &angles}, drawing, prompts);
     TInspection inspection;
@@ -165,31 +141,24 @@ void BenchProgram::replayAgainstTheSimulator() {
     const QString part = work.filePath(QStringLiteral("plate.part"));
     QFile partFile(part);
     QVERIFY(partFile.open(QIODevice::WriteOnly));
-    partFile.write("part 1\nplane 5\nedge 0 0 80 0\nedge 0 0 0 50\nedge 80 0 80 50\n"
-                   "edge 0 50 80 50\nhole 20 25 10\nhole 60 25 12.5\n");
+    partFile.write(PlatePartText());
     partFile.close();
     const QString program = work.filePath(QStringLiteral("plate.program"));
     QFile programFile(program);
     QVERIFY(programFile.open(QIODevice::WriteOnly));
-    programFile.write(PlateProgram().toUtf8());
+    programFile.write(PlateProgramText(4, 8, PlateCharacteristics()).toUtf8());
     programFile.close();
 
     TStageSimProcess sim;
     QVERIFY2(sim.start({"--no-pacing", "--still", "--part", part, "--part-pose", "3,12,7",
                         "--auto-measure", "50"}),
              qPrintable(sim.errorString()));
-    QDir().mkpath(platform::setupDirectory());
-    QFile setup(platform::setupFilePath());
-    QVERIFY(setup.open(QIODevice::WriteOnly));
-    setup.write("[USB Comms]\r\nPort Number=" + QByteArray::number(sim.portNumber()) + "\r\n");
-    setup.close();
+    QVERIFY(drive::setupForPort(sim.portNumber()));
     QDir::setCurrent(work.path());
     platform::TScriptedPrompts prompts;
     platform::TRecordingSounds sounds;
     TTavlinForm form(prompts, sounds);
-    drive::control<QTimer>(form, "tCommsDelay")->setInterval(10);
-    form.show();
-    drive::control<QToolButton>(form, "sbOnLine")->click();
+    drive::goOnLine(form);
     QSignalSpy replies(drive::control<TPortManagerRS232>(form, "USB"),
                        &TPortManagerRS232::OnSuccess);
     QVERIFY(replies.wait(10000));

@@ -3,6 +3,7 @@
 // characteristics' verdicts in words and colour, the rule and the summary,
 // the stale look of the live position, and the project file keeping it all.
 
+#include "InspectionControls.h"
 #include "InspectionPlate.h"
 #include "report/ReadBack.h"
 #include "window/WindowFixture.h"
@@ -53,15 +54,13 @@ private:
     void MeasurePlate();
     TInspectionWindow* Window() const { return f_.form->findChild<TInspectionWindow*>(); }
     template <class T = QWidget> T* Control(const char* name) const {
-        return Window()->findChild<T*>(QLatin1String(name));
+        return TInspectionControls{Window()}.Control<T>(name);
     }
     void Type(const char* name, const QString& text) const {
-        Control<QLineEdit>(name)->setText(text);
+        TInspectionControls{Window()}.Type(name, text);
     }
     void Choose(const char* combo, const QString& text) const {
-        auto* box = Control<QComboBox>(combo);
-        box->setCurrentIndex(box->findText(text));
-        Q_EMIT box->activated(box->currentIndex());
+        TInspectionControls{Window()}.Choose(combo, text);
     }
     void AddCharacteristic(const QString& name, const QString& kind, const QString& source,
                            const QString& nominal, const QString& upper, const QString& lower);

@@ -3,6 +3,8 @@
 // Escape and "Stop" ending a run with nothing further sent, a batch report's
 // path, and the panel's controls by keyboard and for assistive tools.
 
+#include "program/PlateProgram.h"
+
 #include "microstage/features/TFeatureOperations.h"
 #include "microstage/inspection/Inspection.h"
 #include "microstage/measure/TTextTable.h"
@@ -21,16 +23,6 @@
 #include <QTest>
 
 using namespace Program;
-
-namespace {
-
-class NoDrawing : public IFeatureDrawing {
-public:
-    void Draw(const TFeature&) override {}
-    void Erase(int) override {}
-};
-
-} // namespace
 
 class TestProgramPanel : public QObject {
     Q_OBJECT
@@ -58,7 +50,7 @@ private:
 
     QTemporaryDir dir_;
     TTextTable features_{FeatureCol::ArcCount}, data_{4}, distances_{6}, angles_{7};
-    NoDrawing drawing_;
+    TNoDrawing drawing_;
     platform::TScriptedPrompts prompts_;
     std::unique_ptr<TFeatureOperations> operations_;
     TInspection inspection_;

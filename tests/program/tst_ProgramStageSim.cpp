@@ -5,6 +5,9 @@
 // measure button before the alignment is known); after it the program sends
 // the stage and the simulator presses the measure button on arrival.
 
+#include "inspection/InspectionControls.h"
+#include "program/PlateProgram.h"
+
 #include "microstage/TTavlinForm.h"
 #include "microstage/features/window/TFeatureWindow.h"
 #include "microstage/inspection/ui/TInspectionWindow.h"
@@ -30,13 +33,6 @@
 #include <cmath>
 
 namespace {
-
-// An 80 x 50 mm plate with two holes, in its own coordinates.
-QByteArray PlateText(double hole1X) {
-    return "part 1\nplane 5\nedge 0 0 80 0\nedge 0 0 0 50\nedge 80 0 80 50\nedge 0 50 80 50\n"
-           "hole " +
-           QByteArray::number(hole1X, 'f', 3) + " 25 10\nhole 60 25 12.5\n";
-}
 
 struct Pose {
     double degrees = 0;
@@ -78,7 +74,7 @@ private:
         const QString path = work_.filePath(name);
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
-            file.write(PlateText(hole1X));
+            file.write(PlatePartText(hole1X));
         return path;
     }
     // A simulator with the part at `pose`, and a window on line with it.
@@ -89,15 +85,13 @@ private:
     TInspectionWindow* Inspection() const { return form_->findChild<TInspectionWindow*>(); }
     TProgramPanel* Panel() const { return form_->findChild<TProgramPanel*>(); }
     template <class T = QWidget> T* Control(const char* name) const {
-        return Inspection()->findChild<T*>(QLatin1String(name));
+        return TInspectionControls{Inspection()}.Control<T>(name);
     }
     void Type(const char* name, const QString& text) const {
-        Control<QLineEdit>(name)->setText(text);
+        TInspectionControls{Inspection()}.Type(name, text);
     }
     void Choose(const char* combo, const QString& text) const {
-        auto* box = Control<QComboBox>(combo);
-        box->setCurrentIndex(box->findText(text));
-        Q_EMIT box->activated(box->currentIndex());
+        TInspectionControls{Inspection()}.Choose(combo, text);
     }
     void AddCharacteristic(const QString& name, const QString& kind, const QString& source,
                            const QString& second, const QString& nominal);
@@ -125,18 +119,12 @@ bool TestProgramStageSim::Start(const QString& part, const Pose& pose, const QSt
         qWarning("%s", qPrintable(sim_->errorString()));
         return false;
     }
-    QDir().mkpath(platform::setupDirectory());
-    QFile setup(platform::setupFilePath());
-    if (!setup.open(QIODevice::WriteOnly))
+    if (!drive::setupForPort(sim_->portNumber()))
         return false;
-    setup.write("[USB Comms]\r\nPort Number=" + QByteArray::number(sim_->portNumber()) + "\r\n");
-    setup.close();
     QDir::setCurrent(work_.path());
     prompts_.clear();
     form_ = std::make_unique<TTavlinForm>(prompts_, sounds_);
-    drive::control<QTimer>(form_, "tCommsDelay")->setInterval(10);
-    form_->show();
-    drive::control<QToolButton>(form_, "sbOnLine")->click();
+    drive::goOnLine(form_);
     drive::control<QPushButton>(form_, "btnInspection")->click();
     // Polling before anything else: the first replies may be slow on a busy machine.
     QSignalSpy replies(drive::control<TPortManagerRS232>(form_, "USB"),
@@ -311,24 +299,10 @@ void TestProgramStageSim::findsTheHoleOutOfPlace() {
 }
 
 void TestProgramStageSim::resumesAfterTheLinkDrops() {
-    // The plate's program as the file holds it: the datum edges by hand, then
+    // The plate's program as a file holds it: the datum edges by hand, then
     // both holes driven to.
-    QString text = QStringLiteral("microstage-program 1\nname \"Plate\"\n");
-    for (int point = 1; point <= 4; ++point)
-        text += QStringLiteral("point %1 manual\n").arg(point);
-    text +=
-        QStringLiteral("fit L1 line 1-2 LS\nfit L2 line 3-4 LS\nalignment A,2D,X-Y,L1,L1 L2,\n");
-    int point = 4;
-    for (const auto& [x, r] : {std::pair{20.0, 5.0}, std::pair{60.0, 6.25}})
-        for (const auto& [cx, cy] :
-             {std::pair{1, 0}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{0, -1}})
-            text += QStringLiteral("point %1 at %2 %3 5\n")
-                        .arg(++point)
-                        .arg(x + cx * r)
-                        .arg(25 + cy * r);
-    text += QStringLiteral("fit C3 circle XY 5-8 LS\nfit C4 circle XY 9-12 LS\n"
-                           "characteristic 1,Size,C3,,10,0.02,-0.02,,,\n"
-                           "characteristic 2,Distance,C3,C4,40,0.02,-0.02,,,\n");
+    const QString text = PlateProgramText(
+        2, 4, {"1,Size,C3,,10,0.02,-0.02,,,", "2,Distance,C3,C4,40,0.02,-0.02,,,"});
     program_ = work_.filePath(QStringLiteral("by-hand.program"));
     QFile file(program_);
     QVERIFY(file.open(QIODevice::WriteOnly));

@@ -7,7 +7,10 @@
 // every test that drives it.
 
 #include "microstage/TTavlinForm.h"
+#include "platform/SetupDirectory.h"
 
+#include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTest>
@@ -68,6 +71,21 @@ template <class W> decltype(auto) project(W&& form) {
 }
 template <class W> decltype(auto) session(W&& form) {
     return window(form).Session();
+}
+
+// A setup file naming COM `port` (a simulator's), for the window started next.
+inline bool setupForPort(int port) {
+    QDir().mkpath(platform::setupDirectory());
+    QFile setup(platform::setupFilePath());
+    return setup.open(QIODevice::WriteOnly) &&
+           setup.write("[USB Comms]\r\nPort Number=" + QByteArray::number(port) + "\r\n") > 0;
+}
+
+// Shows the window and puts it on line, polling every 10 ms.
+template <class W> void goOnLine(W& form) {
+    control<QTimer>(form, QStringLiteral("tCommsDelay"))->setInterval(10);
+    window(form).show();
+    control<QToolButton>(form, QStringLiteral("sbOnLine"))->click();
 }
 
 } // namespace drive

@@ -20,20 +20,14 @@ private Q_SLOTS:
         TStageSimProcess sim;
         QVERIFY2(sim.start({"--no-pacing", "--still", "--position", "1,2,3"}),
                  qPrintable(sim.errorString()));
-        QDir().mkpath(platform::setupDirectory());
-        QFile setup(platform::setupFilePath());
-        QVERIFY(setup.open(QIODevice::WriteOnly));
-        setup.write("[USB Comms]\r\nPort Number=" + QByteArray::number(sim.portNumber()) + "\r\n");
-        setup.close();
+        QVERIFY(drive::setupForPort(sim.portNumber()));
 
         QTemporaryDir work;
         QDir::setCurrent(work.path());
         platform::TScriptedPrompts prompts;
         platform::TRecordingSounds sounds;
         TTavlinForm form(prompts, sounds);
-        drive::control<QTimer>(form, "tCommsDelay")->setInterval(10);
-        form.show();
-        drive::control<QToolButton>(form, "sbOnLine")->click();
+        drive::goOnLine(form);
         QVERIFY2(prompts.errors().isEmpty(), qPrintable(prompts.errors().join('\n')));
 
         // The readouts show the stage position as the program decodes it.

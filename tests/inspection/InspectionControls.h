@@ -1,0 +1,25 @@
+#pragma once
+// The Inspection window's controls as the operator uses them: found by
+// object name, typed into, chosen from.
+
+#include "microstage/inspection/ui/TInspectionWindow.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+struct TInspectionControls {
+    TInspectionWindow* window = nullptr;
+
+    template <class T = QWidget> T* Control(const char* name) const {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+    void Type(const char* name, const QString& text) const {
+        Control<QLineEdit>(name)->setText(text);
+    }
+    // Picks an entry as a click on it does, so the window hears of it.
+    void Choose(const char* combo, const QString& text) const {
+        auto* box = Control<QComboBox>(combo);
+        box->setCurrentIndex(box->findText(text));
+        Q_EMIT box->activated(box->currentIndex());
+    }
+};
