@@ -1,17 +1,20 @@
 #pragma once
 // The Inspection window's controls as the operator uses them: found by
-// object name, typed into, chosen from.
+// object name, typed into, chosen from. A test class derives from it and
+// says where its window is.
 
 #include "microstage/inspection/ui/TInspectionWindow.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
-struct TInspectionControls {
-    TInspectionWindow* window = nullptr;
+class TInspectionControls {
+protected:
+    virtual ~TInspectionControls() = default;
+    virtual TInspectionWindow* InspectionWindow() const = 0;
 
     template <class T = QWidget> T* Control(const char* name) const {
-        return window->findChild<T*>(QLatin1String(name));
+        return InspectionWindow()->findChild<T*>(QLatin1String(name));
     }
     void Type(const char* name, const QString& text) const {
         Control<QLineEdit>(name)->setText(text);

@@ -33,7 +33,7 @@ QByteArray ReadAll(const QString& path) {
 
 } // namespace
 
-class TestInspectionWindow : public QObject {
+class TestInspectionWindow : public QObject, private TInspectionControls {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -53,15 +53,7 @@ private:
     // L1, L2 (edges), C3, C4 (holes), P5 (face).
     void MeasurePlate();
     TInspectionWindow* Window() const { return f_.form->findChild<TInspectionWindow*>(); }
-    template <class T = QWidget> T* Control(const char* name) const {
-        return TInspectionControls{Window()}.Control<T>(name);
-    }
-    void Type(const char* name, const QString& text) const {
-        TInspectionControls{Window()}.Type(name, text);
-    }
-    void Choose(const char* combo, const QString& text) const {
-        TInspectionControls{Window()}.Choose(combo, text);
-    }
+    TInspectionWindow* InspectionWindow() const override { return Window(); }
     void AddCharacteristic(const QString& name, const QString& kind, const QString& source,
                            const QString& nominal, const QString& upper, const QString& lower);
     // The row of the table whose first cell is `first`, or -1.

@@ -52,7 +52,7 @@ const QPointF ManualPoints[] = {{10, 0.5}, {60, 0.5}, {0.5, 10}, {0.5, 40}};
 
 } // namespace
 
-class TestProgramStageSim : public QObject {
+class TestProgramStageSim : public QObject, private TInspectionControls {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -84,15 +84,7 @@ private:
     int Points() const { return drive::project(form_).PointCounter(); }
     TInspectionWindow* Inspection() const { return form_->findChild<TInspectionWindow*>(); }
     TProgramPanel* Panel() const { return form_->findChild<TProgramPanel*>(); }
-    template <class T = QWidget> T* Control(const char* name) const {
-        return TInspectionControls{Inspection()}.Control<T>(name);
-    }
-    void Type(const char* name, const QString& text) const {
-        TInspectionControls{Inspection()}.Type(name, text);
-    }
-    void Choose(const char* combo, const QString& text) const {
-        TInspectionControls{Inspection()}.Choose(combo, text);
-    }
+    TInspectionWindow* InspectionWindow() const override { return Inspection(); }
     void AddCharacteristic(const QString& name, const QString& kind, const QString& source,
                            const QString& second, const QString& nominal);
     // Runs the program on a part; the verdicts in the characteristics' order.
