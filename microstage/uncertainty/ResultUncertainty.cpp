@@ -37,19 +37,26 @@ TPointRows pointRowsOf(const TTextTable& data) {
     return rows;
 }
 
+// The transform is linear in the reading: raw = A⁻¹ calibrated. The rows of
+// a table share one A; it is found again only when the parameters change.
+Eigen::Matrix3d rawFromCalibrated(const std::array<double, 6>& parameters) {
+    thread_local std::optional<std::pair<std::array<double, 6>, Eigen::Matrix3d>> last;
+    if (!last || last->first != parameters) {
+        Eigen::Matrix3d a;
+        for (int c = 0; c < 3; ++c)
+            a.col(c) = Calibrate::CalibratedPoint<double>(Vector3d::Unit(c), parameters);
+        last.emplace(parameters, a.inverse());
+    }
+    return last->second;
+}
+
 class TGathered {
 public:
     TGathered(const TResultContext& context, const TPointRows* rows)
         : context_(context)
         , rows_(rows) {
-        if (context.calibrated) {
-            // The transform is linear in the reading: raw = A⁻¹ calibrated.
-            Eigen::Matrix3d a;
-            for (int c = 0; c < 3; ++c)
-                a.col(c) =
-                    Calibrate::CalibratedPoint<double>(Vector3d::Unit(c), context.parameters);
-            inverse_ = a.inverse();
-        }
+        if (context.calibrated)
+            inverse_ = rawFromCalibrated(context.parameters);
     }
 
     // The index of point `number` among the gathered ones, or -1 when the
