@@ -225,23 +225,23 @@ double stepFor(double u) {
 }
 
 // The gradient of `of` (k results of the calibrated points) by the points
-// at `used`, by central differences; the other points' columns stay zero.
-// `steps`: a standard uncertainty per point and axis.
+// at `used`, by forward differences from `base` (what `of` gives for the
+// points as they are); the other points' columns stay zero. `steps`: a
+// standard uncertainty per point and axis. A tenth of a micrometre is far
+// below the curvature of any fit, so one side is enough and a fit is done
+// once a coordinate, not twice.
 template <typename Results>
 MatrixXd differences(std::vector<Vector3d> points, const std::vector<int>& used,
-                     const std::vector<Vector3d>& steps, Eigen::Index k, const Results& of) {
-    MatrixXd gradient = MatrixXd::Zero(k, 3 * Eigen::Index(points.size()));
+                     const std::vector<Vector3d>& steps, const VectorXd& base, const Results& of) {
+    MatrixXd gradient = MatrixXd::Zero(base.size(), 3 * Eigen::Index(points.size()));
     for (int index : used) {
         Vector3d& p = points[std::size_t(index)];
         for (int axis = 0; axis < 3; ++axis) {
             const double h = stepFor(steps[std::size_t(index)][axis]);
             const double kept = p[axis];
             p[axis] = kept + h;
-            const VectorXd up = of(points);
-            p[axis] = kept - h;
-            const VectorXd down = of(points);
+            gradient.col(3 * index + axis) = (of(points) - base) / h;
             p[axis] = kept;
-            gradient.col(3 * index + axis) = (up - down) / (2 * h);
         }
     }
     return gradient;
@@ -350,7 +350,7 @@ std::optional<TFeatureUncertainty> FeatureUncertainty(TFeatureType type, TCircle
     std::vector<int> all(static_cast<std::size_t>(n));
     std::iota(all.begin(), all.end(), 0);
     const VectorXd base = FeatureResults(fitted);
-    const MatrixXd gradient = differences(points, all, stepsOf(calibration, floors), 8,
+    const MatrixXd gradient = differences(points, all, stepsOf(calibration, floors), base,
                                           [&](const std::vector<Vector3d>& moved) -> VectorXd {
                                               const TFitOutcome refit =
                                                   FitFeature(type, plane, moved);
@@ -446,14 +446,15 @@ relationUncertainty(const TRelationInput& from, const TRelationInput& to,
                 used.push_back(index);
         }
     }
-    const MatrixXd gradient = differences(points, used, stepsOf(calibration, floors), 4,
-                                          [&](const std::vector<Vector3d>& moved) -> VectorXd {
-                                              std::array<TFeature, 2> movedFeatures;
-                                              std::array<TRelationEnd, 2> e;
-                                              if (!relationEnds(from, to, moved, movedFeatures, e))
-                                                  return *baseValues;
-                                              return of(e).value_or(*baseValues);
-                                          });
+    const MatrixXd gradient =
+        differences(points, used, stepsOf(calibration, floors), VectorXd(*baseValues),
+                    [&](const std::vector<Vector3d>& moved) -> VectorXd {
+                        std::array<TFeature, 2> movedFeatures;
+                        std::array<TRelationEnd, 2> e;
+                        if (!relationEnds(from, to, moved, movedFeatures, e))
+                            return *baseValues;
+                        return of(e).value_or(*baseValues);
+                    });
     return standardOf4(covarianceOf(calibration, raw, gradient, floors));
 }
 
