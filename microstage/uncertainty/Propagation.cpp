@@ -217,7 +217,7 @@ Vector3d angleSlope(const Vector3d& u, const Vector3d& w) {
     return u.cross(n) / (u.squaredNorm() * size);
 }
 
-// The step of a central difference for a calibrated coordinate of standard
+// The step of a difference for a calibrated coordinate of standard
 // uncertainty `u`: a tenth of it, or 0.1 µm where it has none (the
 // calibration's part still needs the slope).
 double stepFor(double u) {

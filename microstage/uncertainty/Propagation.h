@@ -4,7 +4,7 @@
 // six calibration parameters, and the inputs' covariance (each reading its
 // own, the calibration shared by every point, a point used twice the same
 // input). Coordinates, distances and angles by their gradients; features by
-// central differences of the fit over the calibrated points, the calibration
+// forward differences of the fit over the calibrated points, the calibration
 // carried to them by its Jacobian. Results are standard
 // uncertainties; the expanded ones shown are twice these (k = 2).
 
