@@ -127,6 +127,13 @@ public:
     Vector3d Calibrated(const Vector3d& raw) const {
         return Calibrate::CalibratedPoint<double>(raw, parameters_);
     }
+    std::vector<Vector3d> Calibrated(const std::vector<Vector3d>& raw) const {
+        std::vector<Vector3d> points;
+        points.reserve(raw.size());
+        for (const Vector3d& r : raw)
+            points.push_back(Calibrated(r));
+        return points;
+    }
     // d(calibrated point)/d(parameters) at `raw`.
     Eigen::Matrix<double, 3, 6> ByParameters(const Vector3d& raw) const {
         Eigen::Matrix<double, 3, 6> jacobian;
@@ -337,9 +344,7 @@ std::optional<TFeatureUncertainty> FeatureUncertainty(TFeatureType type, TCircle
                                                       const TPointBudget& budget, bool calibrated) {
     const int n = int(raw.size());
     const TLinearCalibration& calibration = linearCalibration(parameters, budget, calibrated);
-    std::vector<Vector3d> points;
-    for (const Vector3d& r : raw)
-        points.push_back(calibration.Calibrated(r));
+    const std::vector<Vector3d> points = calibration.Calibrated(raw);
     const TFitOutcome outcome = FitFeature(type, plane, points);
     if (!outcome.fitted)
         return std::nullopt;
@@ -350,19 +355,17 @@ std::optional<TFeatureUncertainty> FeatureUncertainty(TFeatureType type, TCircle
     std::vector<int> all(static_cast<std::size_t>(n));
     std::iota(all.begin(), all.end(), 0);
     const VectorXd base = FeatureResults(fitted);
-    const MatrixXd gradient = differences(points, all, stepsOf(calibration, floors), base,
-                                          [&](const std::vector<Vector3d>& moved) -> VectorXd {
-                                              const TFitOutcome refit =
-                                                  FitFeature(type, plane, moved);
-                                              if (!refit.fitted)
-                                                  return base;
-                                              VectorXd y = FeatureResults(*refit.fitted);
-                                              // The direction is a line, either sense: follow the
-                                              // fitted one.
-                                              if (y.segment<3>(4).dot(base.segment<3>(4)) < 0)
-                                                  y.segment<3>(4) = -y.segment<3>(4);
-                                              return y;
-                                          });
+    const auto refit = [&](const std::vector<Vector3d>& moved) -> VectorXd {
+        const TFitOutcome again = FitFeature(type, plane, moved);
+        if (!again.fitted)
+            return base;
+        VectorXd y = FeatureResults(*again.fitted);
+        // The direction is a line, either sense: follow the fitted one.
+        if (y.segment<3>(4).dot(base.segment<3>(4)) < 0)
+            y.segment<3>(4) = -y.segment<3>(4);
+        return y;
+    };
+    const MatrixXd gradient = differences(points, all, stepsOf(calibration, floors), base, refit);
     const MatrixXd covariance = covarianceOf(calibration, raw, gradient, floors);
     const VectorXd u = covariance.diagonal().cwiseMax(0).cwiseSqrt();
     TFeatureUncertainty result;
@@ -423,9 +426,7 @@ relationUncertainty(const TRelationInput& from, const TRelationInput& to,
             if (index < 0 || index >= n)
                 return std::nullopt;
     const TLinearCalibration& calibration = linearCalibration(parameters, budget, calibrated);
-    std::vector<Vector3d> points;
-    for (const Vector3d& r : raw)
-        points.push_back(calibration.Calibrated(r));
+    const std::vector<Vector3d> points = calibration.Calibrated(raw);
     std::array<TFeature, 2> features;
     std::array<TRelationEnd, 2> base;
     if (!relationEnds(from, to, points, features, base))
@@ -492,9 +493,7 @@ RelationAngleUncertainty(const TRelationInput& first, const TRelationInput& seco
     std::array<TFeature, 2> features;
     std::array<TRelationEnd, 2> ends;
     const TLinearCalibration& calibration = linearCalibration(parameters, budget, calibrated);
-    std::vector<Vector3d> points;
-    for (const Vector3d& r : raw)
-        points.push_back(calibration.Calibrated(r));
+    const std::vector<Vector3d> points = calibration.Calibrated(raw);
     if (relationEnds(first, second, points, features, ends)) {
         QString problem;
         if (const auto angles = FeatureAngles(features[0], features[1], problem))
