@@ -48,6 +48,9 @@ class TResultsService;
 namespace Uncertainty {
 struct TResultContext;
 }
+namespace Calibrate {
+struct Solution;
+}
 
 class TTavlinForm : public QWidget {
     Q_OBJECT
@@ -392,6 +395,10 @@ private:
     // Puts the dialog's values into the parameter fields, as if typed; an
     // empty text leaves its field as it is.
     void UseCalibrationValues(const QStringList& texts);
+    // The solve's covariance into the uncertainty budget for the parameters
+    // that hold its values ("Use these values", Apply, a parameter's Save).
+    void KeepSolvedCovariance(const Calibrate::Solution& solve,
+                              const std::array<bool, 6>& fromSolve);
     // The results' expanded uncertainties as the grids' tool tips.
     void CreateUncertaintyTips();
 

@@ -12,6 +12,8 @@
 #include "platform/SetupDirectory.h"
 
 #include <QPushButton>
+#include <algorithm>
+#include <memory>
 
 void TTavlinForm::CreateCalibrateControls() {
     // Inside the maintenance group, so that the password lock enables and
@@ -24,8 +26,37 @@ void TTavlinForm::CreateCalibrateControls() {
     btnCalibrateFromReference->setAccessibleDescription(
         QStringLiteral("Solves the six calibration parameters from points of a reference "
                        "artefact recorded raw"));
-    connect(btnCalibrateFromReference, &QPushButton::clicked, this,
-            &TTavlinForm::btnCalibrateFromReferenceClick);
+    // The last solve, kept when its dialog closes: Apply and each parameter's
+    // Save put values in force, and those that are the solve's bring its
+    // covariance into the point's uncertainty budget, as "Use these values"
+    // does.
+    auto lastSolve = std::make_shared<std::optional<Calibrate::Solution>>();
+    connect(btnCalibrateFromReference, &QPushButton::clicked, this, [this, lastSolve] {
+        btnCalibrateFromReferenceClick();
+        if (auto* dialog = qobject_cast<TCalibrateDialog*>(CalibrateDialog.data()))
+            connect(dialog, &QDialog::finished, this, [dialog, lastSolve] {
+                if (dialog->CurrentSolution())
+                    *lastSolve = *dialog->CurrentSolution();
+            });
+    });
+    // After the buttons' own handlers, which put the fields in force.
+    const auto keep = [this, lastSolve] {
+        if (!*lastSolve)
+            return;
+        const Calibrate::Solution& solve = **lastSolve;
+        const auto inForce = Calibrate::ParameterArray(project_.Calibration());
+        const auto solved = Calibrate::ParameterArray(solve.parameters);
+        std::array<bool, 6> fromSolve{};
+        for (std::size_t k = 0; k < 6; ++k)
+            fromSolve[k] = solve.determined[k] && inForce[k] == solved[k];
+        KeepSolvedCovariance(solve, fromSolve);
+    };
+    connect(btnApplyCalibrationParameters, &QPushButton::clicked, this, keep);
+    for (QPushButton* save : ParameterSaveButtons())
+        connect(save, &QPushButton::clicked, this, [save, keep] {
+            if (!save->isEnabled()) // saved; it stays ready when the fields were bad
+                keep();
+        });
 
     // The point's uncertainty budget, in the free lower right of "Measured
     // Coordinates are...", also under the password lock.
@@ -69,23 +100,32 @@ void TTavlinForm::btnCalibrateFromReferenceClick() {
     connect(dialog, &TCalibrateDialog::UseValues, this, [this, dialog](const QStringList& texts) {
         if (!dialog->CurrentSolution())
             return;
-        Uncertainty::TPointBudget budget = Uncertainty::ReadBudget(platform::setupFilePath());
-        budget.calibration = dialog->CurrentSolution()->covariance;
-        for (int i = 0; i < 6 && i < texts.size(); ++i)
-            if (texts[i].isEmpty()) {
-                budget.calibration.row(i).setZero();
-                budget.calibration.col(i).setZero();
-            }
-        try {
-            Uncertainty::WriteBudget(platform::setupFilePath(), budget);
-        } catch (const std::exception& error) {
-            Prompts().showError(QString::fromUtf8(error.what()) +
-                                QStringLiteral(". The calibration's uncertainties were not kept; "
-                                               "type them under \"Uncertainty…\"."));
-        }
+        std::array<bool, 6> written{};
+        for (std::size_t i = 0; i < 6 && i < std::size_t(texts.size()); ++i)
+            written[i] = !texts[qsizetype(i)].isEmpty();
+        KeepSolvedCovariance(*dialog->CurrentSolution(), written);
     });
     CalibrateDialog = dialog;
     dialog->open();
+}
+
+void TTavlinForm::KeepSolvedCovariance(const Calibrate::Solution& solve,
+                                       const std::array<bool, 6>& fromSolve) {
+    if (std::none_of(fromSolve.begin(), fromSolve.end(), [](bool b) { return b; }))
+        return;
+    Uncertainty::TPointBudget budget = Uncertainty::ReadBudget(platform::setupFilePath());
+    const auto covariance =
+        Uncertainty::CovarianceInForce(budget.calibration, solve.covariance, fromSolve);
+    if (covariance == budget.calibration)
+        return;
+    budget.calibration = covariance;
+    try {
+        Uncertainty::WriteBudget(platform::setupFilePath(), budget);
+    } catch (const std::exception& error) {
+        Prompts().showError(QString::fromUtf8(error.what()) +
+                            QStringLiteral(". The calibration's uncertainties were not kept; "
+                                           "type them under \"Uncertainty…\"."));
+    }
 }
 
 void TTavlinForm::UseCalibrationValues(const QStringList& texts) {

@@ -62,14 +62,27 @@ struct PrincipalAxes {
     MatrixXd axes;
 };
 
-PrincipalAxes Principal(const MatrixXd& points) {
+// Solved at the fixed size of its columns (2 or 3): fits run thousands of
+// times when their uncertainty is found, and the scatter needs no heap.
+template <int Dim> PrincipalAxes PrincipalOf(const MatrixXd& points) {
+    using Vector = Eigen::Matrix<double, Dim, 1>;
+    using Matrix = Eigen::Matrix<double, Dim, Dim>;
+    const Vector centroid = points.colwise().mean().transpose();
+    Matrix scatter = Matrix::Zero();
+    for (Eigen::Index i = 0; i < points.rows(); ++i) {
+        const Vector d = points.row(i).transpose() - centroid;
+        scatter.noalias() += d * d.transpose();
+    }
+    const Eigen::SelfAdjointEigenSolver<Matrix> solver(scatter);
     PrincipalAxes result;
-    result.centroid = points.colwise().mean().transpose();
-    const MatrixXd centred = points.rowwise() - result.centroid.transpose();
-    const Eigen::SelfAdjointEigenSolver<MatrixXd> solver(centred.transpose() * centred);
+    result.centroid = centroid;
     result.spread = (solver.eigenvalues().array().max(0.0) / double(points.rows())).sqrt();
     result.axes = solver.eigenvectors();
     return result;
+}
+
+PrincipalAxes Principal(const MatrixXd& points) {
+    return points.cols() == 2 ? PrincipalOf<2>(points) : PrincipalOf<3>(points);
 }
 
 // A unit vector whose largest component is positive, so that one line or plane
@@ -642,14 +655,15 @@ bool ReferenceApplies(TFeatureType type, TFitReference reference) {
 TFitOutcome FitFeature(TFeatureType type, TCirclePlane plane,
                        const std::vector<Eigen::Vector3d>& points, TFitReference reference) {
     const int minimum = MinimumPoints(type);
-    const QString name = FeatureTypeName(type).toLower();
+    // Only a refusal needs the name: fits run thousands of times.
+    const auto name = [type] { return FeatureTypeName(type).toLower(); };
     if (!ReferenceApplies(type, reference))
         return {std::nullopt, QStringLiteral("A %1 has no %2 fit. Choose least squares.")
-                                  .arg(name, FitReferenceTitle(reference).toLower())};
+                                  .arg(name(), FitReferenceTitle(reference).toLower())};
     if (int(points.size()) < minimum)
         return {std::nullopt,
                 QStringLiteral("A %1 needs at least %2 points; %3 %4 selected.")
-                    .arg(name)
+                    .arg(name())
                     .arg(minimum)
                     .arg(points.size())
                     .arg(points.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))};
@@ -660,7 +674,7 @@ TFitOutcome FitFeature(TFeatureType type, TCirclePlane plane,
         return {std::nullopt, QStringLiteral("A point has no numeric coordinates.")};
     if (!EnoughDistinct(matrix, minimum))
         return {std::nullopt, QStringLiteral("The points coincide: a %1 needs %2 different points.")
-                                  .arg(name)
+                                  .arg(name())
                                   .arg(minimum)};
     switch (type) {
     case TFeatureType::Line:

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <numeric>
 #include <vector>
 
 namespace FeatureZone {
@@ -142,6 +143,34 @@ std::optional<TCircle> Step(const Radial& radial, TCircleZone zone, double trust
     return TCircle{x->tail(2) * scale, reference + (*x)(0) * scale};
 }
 
+// The Chebyshev programme on the points at `subset` of `model` and
+// `heights` (already scaled): the coefficients, then the half width.
+std::optional<VectorXd> ChebyshevOn(const MatrixXd& model, const VectorXd& heights,
+                                    const std::vector<Eigen::Index>& subset) {
+    const Eigen::Index count = Eigen::Index(subset.size());
+    const Eigen::Index n = model.cols();
+    // Variables: the coefficients, then the half width w.
+    // Rows: model.c + w >= z and model.c - w <= z.
+    MatrixXd rows(2 * count, n + 1);
+    VectorXd lower(2 * count), upper(2 * count);
+    for (Eigen::Index k = 0; k < count; ++k) {
+        const Eigen::Index i = subset[size_t(k)];
+        rows.row(k).head(n) = model.row(i);
+        rows(k, n) = 1;
+        rows.row(count + k).head(n) = model.row(i);
+        rows(count + k, n) = -1;
+        lower(k) = heights(i);
+        upper(k) = Unbounded;
+        lower(count + k) = -Unbounded;
+        upper(count + k) = heights(i);
+    }
+    VectorXd cost = VectorXd::Zero(n + 1);
+    cost(n) = 1;
+    VectorXd xLower = VectorXd::Constant(n + 1, -Unbounded);
+    xLower(n) = 0;
+    return Minimise(cost, rows, lower, upper, xLower, VectorXd::Constant(n + 1, Unbounded));
+}
+
 } // namespace
 
 std::optional<TChebyshev> Chebyshev(const MatrixXd& model, const VectorXd& z) {
@@ -154,23 +183,60 @@ std::optional<TChebyshev> Chebyshev(const MatrixXd& model, const VectorXd& z) {
     const double scale = std::max((z.array() - mid).abs().maxCoeff(), 1e-300);
     const MatrixXd scaled = model * columnScale.cwiseInverse().asDiagonal();
     const VectorXd heights = (z.array() - mid) / scale;
-    // Variables: the coefficients, then the half width w.
-    // Rows: model.c + w >= z and model.c - w <= z.
-    MatrixXd rows(2 * count, n + 1);
-    rows.topLeftCorner(count, n) = scaled;
-    rows.bottomLeftCorner(count, n) = scaled;
-    rows.topRightCorner(count, 1).setOnes();
-    rows.bottomRightCorner(count, 1).setConstant(-1);
-    VectorXd lower(2 * count), upper(2 * count);
-    lower << heights, VectorXd::Constant(count, -Unbounded);
-    upper << VectorXd::Constant(count, Unbounded), heights;
-    VectorXd cost = VectorXd::Zero(n + 1);
-    cost(n) = 1;
-    VectorXd xLower = VectorXd::Constant(n + 1, -Unbounded);
-    xLower(n) = 0;
-    const auto x = Minimise(cost, rows, lower, upper, xLower, VectorXd::Constant(n + 1, Unbounded));
-    if (!x)
-        return std::nullopt;
+    // The programme holds two rows a point, but only the points on the
+    // zone's edges bind it. It is solved on a few points (the highest and
+    // lowest, and the extremes of each column), then again with the points
+    // that lie outside the zone found, until none does: a solution of the
+    // smaller programme that every point satisfies solves the whole one.
+    std::vector<char> chosen(size_t(count), 0);
+    std::vector<Eigen::Index> subset;
+    auto choose = [&](Eigen::Index i) {
+        if (!chosen[size_t(i)]) {
+            chosen[size_t(i)] = 1;
+            subset.push_back(i);
+        }
+    };
+    {
+        std::vector<Eigen::Index> order(static_cast<size_t>(count));
+        std::iota(order.begin(), order.end(), Eigen::Index(0));
+        const size_t extremes = std::min<size_t>(order.size(), 4 * size_t(n + 1));
+        std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(extremes), order.end(),
+                          [&](Eigen::Index a, Eigen::Index b) {
+                              return std::abs(heights(a)) > std::abs(heights(b));
+                          });
+        for (size_t k = 0; k < extremes; ++k)
+            choose(order[k]);
+        for (Eigen::Index j = 0; j < n; ++j) {
+            Eigen::Index low = 0, high = 0;
+            scaled.col(j).minCoeff(&low);
+            scaled.col(j).maxCoeff(&high);
+            choose(low);
+            choose(high);
+        }
+    }
+    // Outside the zone by more than the solver's own tolerance, in units of
+    // the scaled heights.
+    constexpr double Outside = 1e-9;
+    const size_t addedPerRound = std::max<size_t>(8, size_t(count) / 16);
+    std::optional<VectorXd> x;
+    for (;;) {
+        x = ChebyshevOn(scaled, heights, subset);
+        if (!x)
+            return std::nullopt;
+        const VectorXd excess =
+            (heights - scaled * x->head(n)).cwiseAbs().array() - (*x)(n)-Outside;
+        std::vector<Eigen::Index> outside;
+        for (Eigen::Index i = 0; i < count; ++i)
+            if (excess(i) > 0 && !chosen[size_t(i)])
+                outside.push_back(i);
+        if (outside.empty())
+            break;
+        const size_t taken = std::min(outside.size(), addedPerRound);
+        std::partial_sort(outside.begin(), outside.begin() + std::ptrdiff_t(taken), outside.end(),
+                          [&](Eigen::Index a, Eigen::Index b) { return excess(a) > excess(b); });
+        for (size_t k = 0; k < taken; ++k)
+            choose(outside[k]);
+    }
     TChebyshev fit;
     fit.coefficients = x->head(n).cwiseQuotient(columnScale) * scale;
     // The height offset sits in the model's constant column, if it has one;

@@ -1,7 +1,9 @@
 #pragma once
 // Reference features other than least squares: the minimum-zone (Chebyshev)
 // line, plane and circle, and the maximum inscribed and minimum circumscribed
-// circles. Each is a small linear programme solved by GLPK; the circle ones
+// circles. Each is a small linear programme solved by GLPK (the Chebyshev
+// fit on the points that bind it, found by adding the points outside the
+// zone of a smaller programme until there are none); the circle ones
 // are linearised about the current centre and solved again from the new
 // centre until the centre no longer moves (the limacon approximation, exact
 // at convergence).

@@ -91,6 +91,18 @@ SettingRepeatability(const std::vector<Eigen::Vector3d>& points, QString& proble
     return std::array<double, 3>{sd.x(), sd.y(), sd.z()};
 }
 
+ParameterCovariance CovarianceInForce(const ParameterCovariance& before,
+                                      const ParameterCovariance& solved,
+                                      const std::array<bool, 6>& fromSolve) {
+    ParameterCovariance covariance;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+            const bool a = fromSolve[std::size_t(i)], b = fromSolve[std::size_t(j)];
+            covariance(i, j) = a && b ? solved(i, j) : !a && !b ? before(i, j) : 0.0;
+        }
+    return covariance;
+}
+
 TPointBudget ReadBudget(const QString& setupFile) {
     const platform::TIniFile file(setupFile);
     TPointBudget budget;

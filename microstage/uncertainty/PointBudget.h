@@ -57,6 +57,14 @@ inline constexpr double SameFeatureSpread = 0.1; // mm
 std::optional<std::array<double, 3>>
 SettingRepeatability(const std::vector<Eigen::Vector3d>& points, QString& problem);
 
+// The calibration covariance once parameters are put in force after a
+// solve: the solve's rows and columns for the parameters `fromSolve` marks
+// (they hold the solved values), what `before` held among the others, and
+// nothing between the two groups (a typed value owes nothing to the solve).
+ParameterCovariance CovarianceInForce(const ParameterCovariance& before,
+                                      const ParameterCovariance& solved,
+                                      const std::array<bool, 6>& fromSolve);
+
 inline const QString BudgetSection = QStringLiteral("Uncertainty");
 
 // Reads the budget from the setup file; missing or unreadable keys give the

@@ -7,9 +7,11 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <unsupported/Eigen/AutoDiff>
 
 namespace Uncertainty {
 
@@ -73,15 +75,6 @@ double scatterOf(const TFitted& fitted, TFeatureType type, TCirclePlane plane, i
     return n > unknowns ? fitted.rms * fitted.rms * n / (n - unknowns) : 0;
 }
 
-// Raises the readings' variances at `indices` to at least `variance`.
-void atLeast(Eigen::MatrixXd& covariance, const std::vector<int>& indices, double variance) {
-    for (int index : indices)
-        for (int axis = 0; axis < 3; ++axis) {
-            double& v = covariance(3 * index + axis, 3 * index + axis);
-            v = std::max(v, variance);
-        }
-}
-
 // DeltaX, DeltaY, DeltaZ and DeltaR from `first` to `second`.
 Eigen::Vector4d deltas(const Vector3d& first, const Vector3d& second) {
     const Vector3d d = second - first;
@@ -101,78 +94,202 @@ QString expanded(double value, const QString& unit) {
 
 } // namespace
 
-MatrixXd Propagate(const Function& f, const VectorXd& x, const MatrixXd& covariance) {
-    const VectorXd y = f(x);
-    MatrixXd jacobian = MatrixXd::Zero(y.size(), x.size());
-    for (Eigen::Index i = 0; i < x.size(); ++i) {
-        const double u = std::sqrt(std::max(0.0, covariance(i, i)));
-        if (u == 0)
+namespace {
+
+// The calibration linearised about the parameters in force. The transform
+// is linear in the reading (calibrated = A·raw), so one matrix A carries a
+// reading's uncertainty to every point, and a point's sensitivity to the
+// parameters is dA/dp_k·raw: found once, not by differences for each result.
+class TLinearCalibration {
+public:
+    TLinearCalibration(const std::array<double, 6>& parameters, const TPointBudget& budget,
+                       bool calibrated)
+        : parameters_(calibrated ? parameters : Identity)
+        , reading_(budget.ReadingCovariance()) {
+        if (!calibrated)
+            return;
+        calibration_ = budget.calibration;
+        using Dual = Eigen::AutoDiffScalar<Eigen::Matrix<double, 6, 1>>;
+        std::array<Dual, 6> p;
+        for (int k = 0; k < 6; ++k)
+            p[std::size_t(k)] = Dual(parameters[std::size_t(k)], 6, k);
+        for (int c = 0; c < 3; ++c) {
+            const Eigen::Matrix<Dual, 3, 1> column =
+                Calibrate::CalibratedPoint<Dual>(Vector3d::Unit(c), p);
+            for (int r = 0; r < 3; ++r) {
+                a_(r, c) = column[r].value();
+                for (int k = 0; k < 6; ++k)
+                    byParameter_[std::size_t(k)](r, c) = column[r].derivatives()[k];
+            }
+        }
+    }
+
+    Vector3d Calibrated(const Vector3d& raw) const {
+        return Calibrate::CalibratedPoint<double>(raw, parameters_);
+    }
+    std::vector<Vector3d> Calibrated(const std::vector<Vector3d>& raw) const {
+        std::vector<Vector3d> points;
+        points.reserve(raw.size());
+        for (const Vector3d& r : raw)
+            points.push_back(Calibrated(r));
+        return points;
+    }
+    // d(calibrated point)/d(parameters) at `raw`.
+    Eigen::Matrix<double, 3, 6> ByParameters(const Vector3d& raw) const {
+        Eigen::Matrix<double, 3, 6> jacobian;
+        for (std::size_t k = 0; k < 6; ++k)
+            jacobian.col(Eigen::Index(k)) = byParameter_[k] * raw;
+        return jacobian;
+    }
+    // The covariance of a calibrated point from its reading alone, each
+    // axis's variance raised to at least `floor` (mm²).
+    Eigen::Matrix3d ReadingPart(double floor) const {
+        Eigen::Matrix3d reading = reading_;
+        for (int axis = 0; axis < 3; ++axis)
+            reading(axis, axis) = std::max(reading(axis, axis), floor);
+        return a_ * reading * a_.transpose();
+    }
+    const ParameterCovariance& Calibration() const { return calibration_; }
+
+private:
+    std::array<double, 6> parameters_;
+    Eigen::Matrix3d reading_;
+    Eigen::Matrix3d a_ = Eigen::Matrix3d::Identity();
+    std::array<Eigen::Matrix3d, 6> byParameter_{};
+    ParameterCovariance calibration_ = ParameterCovariance::Zero();
+};
+
+// The linearised calibration of the last call: a table's rows all share
+// one, and working it out again for each row would cost more than the row.
+const TLinearCalibration& linearCalibration(const std::array<double, 6>& parameters,
+                                            const TPointBudget& budget, bool calibrated) {
+    struct TKey {
+        std::array<double, 6> parameters;
+        Eigen::Matrix3d reading;
+        ParameterCovariance calibration;
+        bool calibrated;
+        bool operator==(const TKey& other) const {
+            return parameters == other.parameters && reading == other.reading &&
+                   calibration == other.calibration && calibrated == other.calibrated;
+        }
+    };
+    thread_local std::optional<TKey> key;
+    thread_local std::optional<TLinearCalibration> last;
+    const TKey wanted{parameters, budget.ReadingCovariance(), budget.calibration, calibrated};
+    if (!last || !(*key == wanted)) {
+        last.emplace(parameters, budget, calibrated);
+        key = wanted;
+    }
+    return *last;
+}
+
+// The covariance of results whose gradient by the calibrated points is
+// `gradient` (one row a result, three columns a point): each reading its
+// own, with its variance raised to `floors` (one a point, or none), and the
+// calibration shared by all.
+MatrixXd covarianceOf(const TLinearCalibration& calibration, const std::vector<Vector3d>& raw,
+                      const MatrixXd& gradient, const std::vector<double>& floors = {}) {
+    const Eigen::Index results = gradient.rows();
+    MatrixXd covariance = MatrixXd::Zero(results, results);
+    Eigen::Matrix<double, Eigen::Dynamic, 6> byParameters =
+        Eigen::Matrix<double, Eigen::Dynamic, 6>::Zero(results, 6);
+    // A feature's points share one floor: the reading's part changes rarely.
+    double floor = 0;
+    Eigen::Matrix3d reading = calibration.ReadingPart(floor);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const auto g = gradient.middleCols<3>(3 * Eigen::Index(i));
+        if (g.isZero(0))
             continue;
-        const double h = u / 10;
-        VectorXd up = x;
-        VectorXd down = x;
-        up[i] += h;
-        down[i] -= h;
-        jacobian.col(i) = (f(up) - f(down)) / (2 * h);
+        if (const double wanted = i < floors.size() ? floors[i] : 0; wanted != floor) {
+            floor = wanted;
+            reading = calibration.ReadingPart(floor);
+        }
+        covariance.noalias() += g * reading * g.transpose();
+        byParameters.noalias() += g * calibration.ByParameters(raw[i]);
     }
-    return jacobian * covariance * jacobian.transpose();
+    covariance += byParameters * calibration.Calibration() * byParameters.transpose();
+    return covariance;
 }
 
-TInputs InputsOf(const std::vector<Vector3d>& raw, const std::array<double, 6>& parameters,
-                 const TPointBudget& budget, bool calibrated) {
-    const Eigen::Index n = Eigen::Index(raw.size());
-    TInputs inputs;
-    inputs.values.resize(3 * n + 6);
-    inputs.covariance = MatrixXd::Zero(3 * n + 6, 3 * n + 6);
-    const Eigen::Matrix3d reading = budget.ReadingCovariance();
-    for (Eigen::Index i = 0; i < n; ++i) {
-        inputs.values.segment<3>(3 * i) = raw[std::size_t(i)];
-        inputs.covariance.block<3, 3>(3 * i, 3 * i) = reading;
-    }
-    for (int k = 0; k < 6; ++k)
-        inputs.values[3 * n + k] =
-            calibrated ? parameters[std::size_t(k)] : Identity[std::size_t(k)];
-    if (calibrated)
-        inputs.covariance.bottomRightCorner<6, 6>() = budget.calibration;
-    return inputs;
+// The gradient of the angle between the arms `u` and `w` by `u` (radians
+// per mm); zero where the arms are in line, where the angle has no slope
+// either way.
+Vector3d angleSlope(const Vector3d& u, const Vector3d& w) {
+    const Vector3d n = u.cross(w);
+    const double size = n.norm();
+    if (u.isZero(0) || w.isZero(0))
+        return Vector3d::Constant(std::numeric_limits<double>::quiet_NaN());
+    if (size == 0)
+        return Vector3d::Zero();
+    return u.cross(n) / (u.squaredNorm() * size);
 }
 
-std::vector<Vector3d> PointsOf(const VectorXd& inputs, int count, bool calibrated) {
-    std::array<double, 6> parameters{};
-    for (int k = 0; k < 6; ++k)
-        parameters[std::size_t(k)] = inputs[3 * count + k];
-    std::vector<Vector3d> points;
-    for (int i = 0; i < count; ++i) {
-        const Vector3d raw = inputs.segment<3>(3 * i);
-        points.push_back(calibrated ? Vector3d(Calibrate::CalibratedPoint<double>(raw, parameters))
-                                    : raw);
-    }
-    return points;
+// The step of a difference for a calibrated coordinate of standard
+// uncertainty `u`: a tenth of it, or 0.1 µm where it has none (the
+// calibration's part still needs the slope).
+double stepFor(double u) {
+    return u > 0 ? u / 10 : 1e-4;
 }
+
+// The gradient of `of` (k results of the calibrated points) by the points
+// at `used`, by forward differences from `base` (what `of` gives for the
+// points as they are); the other points' columns stay zero. `steps`: a
+// standard uncertainty per point and axis. A tenth of a micrometre is far
+// below the curvature of any fit, so one side is enough and a fit is done
+// once a coordinate, not twice.
+template <typename Results>
+MatrixXd differences(std::vector<Vector3d> points, const std::vector<int>& used,
+                     const std::vector<Vector3d>& steps, const VectorXd& base, const Results& of) {
+    MatrixXd gradient = MatrixXd::Zero(base.size(), 3 * Eigen::Index(points.size()));
+    for (int index : used) {
+        Vector3d& p = points[std::size_t(index)];
+        for (int axis = 0; axis < 3; ++axis) {
+            const double h = stepFor(steps[std::size_t(index)][axis]);
+            const double kept = p[axis];
+            p[axis] = kept + h;
+            gradient.col(3 * index + axis) = (of(points) - base) / h;
+            p[axis] = kept;
+        }
+    }
+    return gradient;
+}
+
+// Each point's standard uncertainty per calibrated axis from its reading,
+// raised to `floor`: the size of a difference's step.
+std::vector<Vector3d> stepsOf(const TLinearCalibration& calibration,
+                              const std::vector<double>& floors) {
+    std::vector<Vector3d> steps;
+    for (double floor : floors)
+        steps.push_back(calibration.ReadingPart(floor).diagonal().cwiseMax(0).cwiseSqrt());
+    return steps;
+}
+
+} // namespace
 
 Vector3d PointUncertainty(const Vector3d& raw, const std::array<double, 6>& parameters,
                           const TPointBudget& budget, bool calibrated) {
-    const TInputs inputs = InputsOf({raw}, parameters, budget, calibrated);
-    const MatrixXd covariance = Propagate(
-        [calibrated](const VectorXd& x) -> VectorXd { return PointsOf(x, 1, calibrated)[0]; },
-        inputs.values, inputs.covariance);
+    const TLinearCalibration& calibration = linearCalibration(parameters, budget, calibrated);
+    const MatrixXd covariance =
+        covarianceOf(calibration, {raw}, Eigen::Matrix3d::Identity().eval());
     return covariance.diagonal().cwiseMax(0).cwiseSqrt();
 }
 
 std::array<double, 4> DistanceUncertainty(const Vector3d& first, const Vector3d& second,
                                           const std::array<double, 6>& parameters,
                                           const TPointBudget& budget, bool calibrated) {
-    const TInputs inputs = InputsOf({first, second}, parameters, budget, calibrated);
-    const MatrixXd covariance = Propagate(
-        [calibrated](const VectorXd& x) -> VectorXd {
-            const std::vector<Vector3d> p = PointsOf(x, 2, calibrated);
-            return deltas(p[0], p[1]);
-        },
-        inputs.values, inputs.covariance);
-    std::array<double, 4> u = standardOf4(covariance);
+    const TLinearCalibration& calibration = linearCalibration(parameters, budget, calibrated);
+    const Vector3d d = calibration.Calibrated(second) - calibration.Calibrated(first);
+    // DeltaX, DeltaY, DeltaZ, then DeltaR (no slope for points that coincide).
+    Eigen::Matrix<double, 4, 3> slope;
+    slope.topRows<3>().setIdentity();
+    const double length = d.norm();
+    slope.row(3) =
+        length > 0 ? Eigen::RowVector3d(d.transpose() / length) : Eigen::RowVector3d::Zero();
+    MatrixXd gradient(4, 6);
+    gradient << -slope, slope;
+    std::array<double, 4> u = standardOf4(covarianceOf(calibration, {first, second}, gradient));
     // The temperature's term belongs to the length alone.
-    const double length = (second - first).norm();
-    u[3] = std::hypot(u[3], budget.TemperatureUncertainty(length));
+    u[3] = std::hypot(u[3], budget.TemperatureUncertainty((second - first).norm()));
     return u;
 }
 
@@ -191,17 +308,24 @@ std::array<double, 4> AngleUncertainty(const Vector3d& first, const Vector3d& ve
                                        const Vector3d& third,
                                        const std::array<double, 6>& parameters,
                                        const TPointBudget& budget, bool calibrated) {
-    const TInputs inputs = InputsOf({first, vertex, third}, parameters, budget, calibrated);
-    const MatrixXd covariance = Propagate(
-        [calibrated](const VectorXd& x) -> VectorXd {
-            const std::vector<Vector3d> p = PointsOf(x, 3, calibrated);
-            // X-Y drops Z, X-Z drops Y, Y-Z drops X; then the angle in space.
-            return Eigen::Vector4d(
-                VertexAngleOf(p[0], p[1], p[2], 2), VertexAngleOf(p[0], p[1], p[2], 1),
-                VertexAngleOf(p[0], p[1], p[2], 0), VertexAngleOf(p[0], p[1], p[2], -1));
-        },
-        inputs.values, inputs.covariance);
-    return standardOf4(covariance);
+    const TLinearCalibration& calibration = linearCalibration(parameters, budget, calibrated);
+    const Vector3d a = calibration.Calibrated(first);
+    const Vector3d v = calibration.Calibrated(vertex);
+    const Vector3d b = calibration.Calibrated(third);
+    MatrixXd gradient(4, 9);
+    // X-Y drops Z, X-Z drops Y, Y-Z drops X; then the angle in space.
+    const std::array<int, 4> dropped{2, 1, 0, -1};
+    for (std::size_t row = 0; row < 4; ++row) {
+        Vector3d u = a - v;
+        Vector3d w = b - v;
+        if (dropped[row] >= 0)
+            u[dropped[row]] = w[dropped[row]] = 0;
+        const Vector3d byFirst = angleSlope(u, w) * 180 / std::numbers::pi;
+        const Vector3d byThird = angleSlope(w, u) * 180 / std::numbers::pi;
+        gradient.row(Eigen::Index(row)) << byFirst.transpose(), -(byFirst + byThird).transpose(),
+            byThird.transpose();
+    }
+    return standardOf4(covarianceOf(calibration, {first, vertex, third}, gradient));
 }
 
 VectorXd FeatureResults(const TFitted& fitted) {
@@ -219,30 +343,30 @@ std::optional<TFeatureUncertainty> FeatureUncertainty(TFeatureType type, TCircle
                                                       const std::array<double, 6>& parameters,
                                                       const TPointBudget& budget, bool calibrated) {
     const int n = int(raw.size());
-    TInputs inputs = InputsOf(raw, parameters, budget, calibrated);
-    const std::vector<Vector3d> points = PointsOf(inputs.values, n, calibrated);
+    const TLinearCalibration& calibration = linearCalibration(parameters, budget, calibrated);
+    const std::vector<Vector3d> points = calibration.Calibrated(raw);
     const TFitOutcome outcome = FitFeature(type, plane, points);
     if (!outcome.fitted)
         return std::nullopt;
     const TFitted fitted = *outcome.fitted;
     // The fit's own scatter, where it exceeds the budget's (form error,
     // setting worse than the budget says).
+    const std::vector<double> floors(std::size_t(n), scatterOf(fitted, type, plane, n));
     std::vector<int> all(static_cast<std::size_t>(n));
     std::iota(all.begin(), all.end(), 0);
-    atLeast(inputs.covariance, all, scatterOf(fitted, type, plane, n));
     const VectorXd base = FeatureResults(fitted);
-    const MatrixXd covariance = Propagate(
-        [&](const VectorXd& x) -> VectorXd {
-            const TFitOutcome moved = FitFeature(type, plane, PointsOf(x, n, calibrated));
-            if (!moved.fitted)
-                return base;
-            VectorXd y = FeatureResults(*moved.fitted);
-            // The direction is a line, either sense: follow the fitted one.
-            if (y.segment<3>(4).dot(base.segment<3>(4)) < 0)
-                y.segment<3>(4) = -y.segment<3>(4);
-            return y;
-        },
-        inputs.values, inputs.covariance);
+    const auto refit = [&](const std::vector<Vector3d>& moved) -> VectorXd {
+        const TFitOutcome again = FitFeature(type, plane, moved);
+        if (!again.fitted)
+            return base;
+        VectorXd y = FeatureResults(*again.fitted);
+        // The direction is a line, either sense: follow the fitted one.
+        if (y.segment<3>(4).dot(base.segment<3>(4)) < 0)
+            y.segment<3>(4) = -y.segment<3>(4);
+        return y;
+    };
+    const MatrixXd gradient = differences(points, all, stepsOf(calibration, floors), base, refit);
+    const MatrixXd covariance = covarianceOf(calibration, raw, gradient, floors);
     const VectorXd u = covariance.diagonal().cwiseMax(0).cwiseSqrt();
     TFeatureUncertainty result;
     result.fitted = fitted;
@@ -256,12 +380,12 @@ std::optional<TFeatureUncertainty> FeatureUncertainty(TFeatureType type, TCircle
 
 namespace {
 
-// The two ends of a relation from the inputs `x`: a fitted feature, or the
-// single point a point end names. False when a feature cannot be fitted.
-bool relationEnds(const TRelationInput& from, const TRelationInput& to, const VectorXd& x, int n,
-                  bool calibrated, std::array<TFeature, 2>& features,
+// The two ends of a relation from the calibrated points: a fitted feature,
+// or the single point a point end names. False when a feature cannot be
+// fitted.
+bool relationEnds(const TRelationInput& from, const TRelationInput& to,
+                  const std::vector<Vector3d>& points, std::array<TFeature, 2>& features,
                   std::array<TRelationEnd, 2>& result) {
-    const std::vector<Vector3d> points = PointsOf(x, n, calibrated);
     const std::array<const TRelationInput*, 2> inputs{&from, &to};
     for (std::size_t e = 0; e < 2; ++e) {
         const TRelationInput& end = *inputs[e];
@@ -301,30 +425,38 @@ relationUncertainty(const TRelationInput& from, const TRelationInput& to,
         for (int index : end->points)
             if (index < 0 || index >= n)
                 return std::nullopt;
-    TInputs inputs = InputsOf(raw, parameters, budget, calibrated);
+    const TLinearCalibration& calibration = linearCalibration(parameters, budget, calibrated);
+    const std::vector<Vector3d> points = calibration.Calibrated(raw);
     std::array<TFeature, 2> features;
     std::array<TRelationEnd, 2> base;
-    if (!relationEnds(from, to, inputs.values, n, calibrated, features, base))
+    if (!relationEnds(from, to, points, features, base))
         return std::nullopt;
     const std::optional<Eigen::Vector4d> baseValues = of(base);
     if (!baseValues)
         return std::nullopt;
-    for (std::size_t e = 0; e < 2; ++e)
-        if (base[e].feature) {
-            const TRelationInput& end = e == 0 ? from : to;
-            atLeast(inputs.covariance, end.points,
-                    scatterOf(features[e].fit, *end.type, end.plane, int(end.points.size())));
+    std::vector<double> floors(std::size_t(n), 0.0);
+    std::vector<int> used;
+    for (std::size_t e = 0; e < 2; ++e) {
+        const TRelationInput& end = e == 0 ? from : to;
+        const double floor = base[e].feature ? scatterOf(features[e].fit, *end.type, end.plane,
+                                                         int(end.points.size()))
+                                             : 0.0;
+        for (int index : end.points) {
+            floors[std::size_t(index)] = std::max(floors[std::size_t(index)], floor);
+            if (std::find(used.begin(), used.end(), index) == used.end())
+                used.push_back(index);
         }
-    const MatrixXd covariance = Propagate(
-        [&](const VectorXd& x) -> VectorXd {
-            std::array<TFeature, 2> moved;
-            std::array<TRelationEnd, 2> e;
-            if (!relationEnds(from, to, x, n, calibrated, moved, e))
-                return *baseValues;
-            return of(e).value_or(*baseValues);
-        },
-        inputs.values, inputs.covariance);
-    return standardOf4(covariance);
+    }
+    const MatrixXd gradient =
+        differences(points, used, stepsOf(calibration, floors), VectorXd(*baseValues),
+                    [&](const std::vector<Vector3d>& moved) -> VectorXd {
+                        std::array<TFeature, 2> movedFeatures;
+                        std::array<TRelationEnd, 2> e;
+                        if (!relationEnds(from, to, moved, movedFeatures, e))
+                            return *baseValues;
+                        return of(e).value_or(*baseValues);
+                    });
+    return standardOf4(covarianceOf(calibration, raw, gradient, floors));
 }
 
 } // namespace
@@ -360,8 +492,9 @@ RelationAngleUncertainty(const TRelationInput& first, const TRelationInput& seco
     // A view that sees a feature end-on shows no angle, and has no uncertainty.
     std::array<TFeature, 2> features;
     std::array<TRelationEnd, 2> ends;
-    const TInputs inputs = InputsOf(raw, parameters, budget, calibrated);
-    if (relationEnds(first, second, inputs.values, int(raw.size()), calibrated, features, ends)) {
+    const TLinearCalibration& calibration = linearCalibration(parameters, budget, calibrated);
+    const std::vector<Vector3d> points = calibration.Calibrated(raw);
+    if (relationEnds(first, second, points, features, ends)) {
         QString problem;
         if (const auto angles = FeatureAngles(features[0], features[1], problem))
             for (std::size_t i = 0; i < 4; ++i)

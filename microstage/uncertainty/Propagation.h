@@ -1,9 +1,11 @@
 #pragma once
 // The law of propagation of uncertainty through the program's own formulas:
 // each result as a function of the raw readings it was computed from and the
-// six calibration parameters, its sensitivities by central differences, and
-// the inputs' covariance (each reading its own, the calibration shared by
-// every point, a point used twice the same input). Results are standard
+// six calibration parameters, and the inputs' covariance (each reading its
+// own, the calibration shared by every point, a point used twice the same
+// input). Coordinates, distances and angles by their gradients; features by
+// forward differences of the fit over the calibrated points, the calibration
+// carried to them by its Jacobian. Results are standard
 // uncertainties; the expanded ones shown are twice these (k = 2).
 
 #include "microstage/features/FeatureFit.h"
@@ -12,34 +14,12 @@
 #include <Eigen/Core>
 #include <QStringList>
 #include <array>
-#include <functional>
 #include <optional>
 #include <vector>
 
 namespace Uncertainty {
 
 inline constexpr double CoverageFactor = 2;
-
-using Function = std::function<Eigen::VectorXd(const Eigen::VectorXd&)>;
-
-// The covariance of f(x) for x of covariance `covariance`: J Σ Jᵀ, with J by
-// central differences over a tenth of each input's standard uncertainty
-// (inputs without uncertainty are left out).
-Eigen::MatrixXd Propagate(const Function& f, const Eigen::VectorXd& x,
-                          const Eigen::MatrixXd& covariance);
-
-// The inputs of a result read from `raw` points: their 3n coordinates, then
-// the six parameters in force. With `calibrated` false the points are used
-// as read (the calibration then adds nothing).
-struct TInputs {
-    Eigen::VectorXd values;
-    Eigen::MatrixXd covariance;
-};
-TInputs InputsOf(const std::vector<Eigen::Vector3d>& raw, const std::array<double, 6>& parameters,
-                 const TPointBudget& budget, bool calibrated);
-
-// The points the inputs give: calibrated through the parameters, or as read.
-std::vector<Eigen::Vector3d> PointsOf(const Eigen::VectorXd& inputs, int count, bool calibrated);
 
 // Standard uncertainties of a calibrated point's coordinates (mm).
 Eigen::Vector3d PointUncertainty(const Eigen::Vector3d& raw,

@@ -21,20 +21,40 @@ using Eigen::Vector3d;
 
 constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
 
-// The raw readings of the points a row names, each once, in the order first
-// named: a point used twice is the same input.
-// The first row of each point number, as FindPointRow finds it, built once
-// for a whole table's rows.
-using TPointRows = QHash<QString, int>;
+// The point of each point number, from the first row that names it as
+// FindPointRow finds it, read once for a whole table's rows.
+class TPointRows {
+public:
+    explicit TPointRows(const TTextTable& data) {
+        for (int row = 1; row < data.RowCount(); ++row) {
+            if (!data.RowInUse(row))
+                continue;
+            const QString text = data.Cell(DataCol::Pt, row).trimmed();
+            bool isNumber = false;
+            const int number = text.toInt(&isNumber);
+            // Only the number's own text names it ("7", not "07").
+            if (isNumber && !points_.contains(number) && QString::number(number) == text)
+                points_.insert(number, RowPoint(data, row));
+        }
+    }
+    // Nothing when no row names the point or its coordinates are no numbers.
+    std::optional<Vector3d> Point(int number) const { return points_.value(number); }
 
-TPointRows pointRowsOf(const TTextTable& data) {
-    TPointRows rows;
-    for (int row = 1; row < data.RowCount(); ++row)
-        if (data.RowInUse(row))
-            if (const QString number = data.Cell(DataCol::Pt, row).trimmed();
-                !rows.contains(number))
-                rows.insert(number, row);
-    return rows;
+private:
+    QHash<int, std::optional<Vector3d>> points_;
+};
+
+// The transform is linear in the reading: raw = A⁻¹ calibrated. The rows of
+// a table share one A; it is found again only when the parameters change.
+Eigen::Matrix3d rawFromCalibrated(const std::array<double, 6>& parameters) {
+    thread_local std::optional<std::pair<std::array<double, 6>, Eigen::Matrix3d>> last;
+    if (!last || last->first != parameters) {
+        Eigen::Matrix3d a;
+        for (int c = 0; c < 3; ++c)
+            a.col(c) = Calibrate::CalibratedPoint<double>(Vector3d::Unit(c), parameters);
+        last.emplace(parameters, a.inverse());
+    }
+    return last->second;
 }
 
 class TGathered {
@@ -42,14 +62,8 @@ public:
     TGathered(const TResultContext& context, const TPointRows* rows)
         : context_(context)
         , rows_(rows) {
-        if (context.calibrated) {
-            // The transform is linear in the reading: raw = A⁻¹ calibrated.
-            Eigen::Matrix3d a;
-            for (int c = 0; c < 3; ++c)
-                a.col(c) =
-                    Calibrate::CalibratedPoint<double>(Vector3d::Unit(c), context.parameters);
-            inverse_ = a.inverse();
-        }
+        if (context.calibrated)
+            inverse_ = rawFromCalibrated(context.parameters);
     }
 
     // The index of point `number` among the gathered ones, or -1 when the
@@ -57,9 +71,13 @@ public:
     int Add(int number) {
         if (const auto found = indices_.find(number); found != indices_.end())
             return found->second;
-        const int row = rows_ ? rows_->value(QString::number(number), -1)
-                              : FindPointRow(*context_.coordinates, number);
-        const auto point = row > 0 ? RowPoint(*context_.coordinates, row) : std::nullopt;
+        std::optional<Vector3d> point;
+        if (rows_) {
+            point = rows_->Point(number);
+        } else {
+            const int row = FindPointRow(*context_.coordinates, number);
+            point = row > 0 ? RowPoint(*context_.coordinates, row) : std::nullopt;
+        }
         if (!point)
             return -1;
         raw_.push_back(RawOf(*point));
@@ -114,15 +132,32 @@ std::optional<TRelationInput> endOf(const QString& text, const TResultContext& c
     return end;
 }
 
+// Whether a cell holds a number. The tables' own texts ("-12.345") are
+// told at a glance; anything else is read in full.
+bool holdsNumber(const QString& text) {
+    bool digit = false, point = false, plain = !text.isEmpty();
+    for (qsizetype i = 0; i < text.size() && plain; ++i) {
+        const QChar c = text[i];
+        if (c.isDigit() && c.unicode() < 128)
+            digit = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else
+            plain = i == 0 && c == u'-';
+    }
+    if (plain)
+        return digit;
+    bool number = false;
+    text.toDouble(&number);
+    return number;
+}
+
 // Cells that hold no number (an undetermined result) have no uncertainty.
 void blankUndetermined(TableKind kind, const TTextTable& table, int row, TRowUncertainty& u) {
     const std::vector<int> columns = ValueColumns(kind);
-    for (std::size_t i = 0; i < columns.size() && i < u.standard.size(); ++i) {
-        bool number = false;
-        table.Cell(columns[i], row).toDouble(&number);
-        if (!number)
+    for (std::size_t i = 0; i < columns.size() && i < u.standard.size(); ++i)
+        if (!holdsNumber(table.Cell(columns[i], row)))
             u.standard[i] = NotANumber;
-    }
 }
 
 std::optional<TRowUncertainty> coordinateRow(const TTextTable& table, int row,
@@ -254,11 +289,14 @@ std::optional<TRowUncertainty> RowUncertainty(TableKind kind, const TTextTable& 
 std::vector<std::optional<TRowUncertainty>>
 TableUncertainty(TableKind kind, const TTextTable& table, const TResultContext& context) {
     std::vector<std::optional<TRowUncertainty>> result;
-    // Every row names points: find their rows once, not by a search per end.
-    const TPointRows rows = context.coordinates ? pointRowsOf(*context.coordinates) : TPointRows();
+    // Distances and angles name points: read them once, not for each end.
+    const std::optional<TPointRows> rows =
+        context.coordinates && kind != TableKind::Coordinates
+            ? std::make_optional<TPointRows>(*context.coordinates)
+            : std::nullopt;
     for (int row = 1; row < table.RowCount(); ++row)
         if (table.RowInUse(row))
-            result.push_back(rowUncertainty(kind, table, row, context, &rows));
+            result.push_back(rowUncertainty(kind, table, row, context, rows ? &*rows : nullptr));
     return result;
 }
 

@@ -134,6 +134,53 @@ private Q_SLOTS:
         QVERIFY(budget.calibration(0, 0) > 0);
     }
 
+    // The solve's values typed by hand after the dialog is closed, then put
+    // in force by Apply or by their Save buttons: the solve's covariance goes
+    // into the budget for them, as "Use these values" does; a parameter that
+    // keeps another value keeps what the budget held for it.
+    void applyAndSaveKeepTheSolvesCovariance_data() {
+        QTest::addColumn<bool>("apply");
+        QTest::newRow("Apply") << true;
+        QTest::newRow("Save") << false;
+    }
+    void applyAndSaveKeepTheSolvesCovariance() {
+        QFETCH(bool, apply);
+        WindowFixture::removeSetup();
+        startWithRecordedReference();
+        Uncertainty::TPointBudget typed;
+        typed.SetCalibrationUncertainties({1e-6, 2e-6, 3e-6, 1e-4, 1e-4, 1e-4});
+        typed.calibration(0, 1) = typed.calibration(1, 0) = 1e-12;
+        Uncertainty::WriteBudget(platform::setupFilePath(), typed);
+        TCalibrateDialog* dialog = solvedDialog();
+        QVERIFY(dialog && dialog->CurrentSolution());
+        const Solution solution = *dialog->CurrentSolution();
+        dialog->btnClose->click();
+        QTRY_VERIFY(!drive::find<TCalibrateDialog>(form(), QString()));
+        QCOMPARE(Uncertainty::ReadBudget(platform::setupFilePath()), typed); // closing keeps it
+
+        drive::control<QLineEdit>(form(), "editalphax")
+            ->setText(FieldText(solution.parameters.AlphaX));
+        drive::control<QLineEdit>(form(), "editthetaz")
+            ->setText(FieldText(solution.parameters.ThetaZ));
+        if (apply) {
+            drive::control<QPushButton>(form(), "btnApplyCalibrationParameters")->click();
+        } else {
+            drive::control<QPushButton>(form(), "btnSaveAlphaX")->click();
+            drive::control<QPushButton>(form(), "btnSaveThetaZ")->click();
+        }
+        QCOMPARE(drive::project(form()).Calibration().AlphaX, solution.parameters.AlphaX);
+        const auto budget = Uncertainty::ReadBudget(platform::setupFilePath());
+        QCOMPARE(budget.calibration(0, 0), solution.covariance(0, 0));
+        QCOMPARE(budget.calibration(5, 5), solution.covariance(5, 5));
+        QCOMPARE(budget.calibration(0, 5), solution.covariance(0, 5));
+        QVERIFY(budget.calibration(0, 0) > 0 && budget.calibration(0, 0) != 1e-12);
+        // AlphaY keeps its typed uncertainty, and owes nothing to the solve.
+        QCOMPARE(budget.calibration(1, 1), typed.calibration(1, 1));
+        QCOMPARE(budget.calibration(0, 1), 0.0);
+        QVERIFY(window_.prompts.errors().isEmpty());
+        WindowFixture::removeSetup();
+    }
+
     // The certificate set in the uncertainty budget goes into the solve.
     void certificateOfTheBudgetIsIncluded() {
         WindowFixture::writeSetup("[Uncertainty]\r\nCertificate a=0.004\r\n");

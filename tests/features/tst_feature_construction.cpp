@@ -8,6 +8,7 @@
 #include "microstage/measure/TTextTable.h"
 #include "testing/TScriptedPrompts.h"
 
+#include <Eigen/Geometry>
 #include <QTest>
 #include <cmath>
 #include <numbers>

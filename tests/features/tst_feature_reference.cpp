@@ -170,6 +170,24 @@ void TestFeatureReference::knownZones_data() {
                               << Vector3d(far + 20 * d) << d << 0.0 << 2 * h;
     }
     {
+        // The same with 999 points, most of them close to the zone's edges:
+        // the zone is found on a few points, then the others are checked
+        // and the programme solved again with those outside.
+        const Vector3d d = Tilted();
+        const Vector3d side = Vector3d(d.y(), -d.x(), 0).normalized();
+        std::uniform_real_distribution<double> nearEdge(0.9, 0.999);
+        std::vector<Vector3d> points;
+        for (int i = 0; i < 999; ++i) {
+            const double across = i == 0 || i == 998 ? h
+                                  : i == 499         ? -h
+                                                     : (i % 2 ? 1 : -1) * h * nearEdge(random);
+            points.push_back(far + 0.04 * i * d + across * side);
+        }
+        QTest::newRow("line, 999 points")
+            << TFeatureType::Line << TFitReference::MinimumZone << points
+            << Vector3d(far + 19.96 * d) << d << 0.0 << 2 * h;
+    }
+    {
         // Flatness: a saddle at the corners; inner points inside the zone.
         const Vector3d n = Tilted();
         const auto [u, v] = ReferenceData::Across(n);
@@ -198,6 +216,16 @@ void TestFeatureReference::knownZones_data() {
     }
     QTest::newRow("circle, minimum zone")
         << TFeatureType::Circle << TFitReference::MinimumZone << lobed << far
+        << Vector3d(Vector3d::UnitZ()) << 2 * radius << 2 * h;
+    // Three lobes sampled densely (996 points, a peak or a valley every 166).
+    std::vector<Vector3d> dense;
+    for (int i = 0; i < 996; ++i) {
+        const double angle = 2 * std::numbers::pi * i / 996;
+        dense.push_back(far + (radius + h * std::cos(3 * angle)) *
+                                  Vector3d(std::cos(angle), std::sin(angle), 0));
+    }
+    QTest::newRow("circle, minimum zone, 996 points")
+        << TFeatureType::Circle << TFitReference::MinimumZone << dense << far
         << Vector3d(Vector3d::UnitZ()) << 2 * radius << 2 * h;
     QTest::newRow("circle, circumscribed")
         << TFeatureType::Circle << TFitReference::Circumscribed << lobed << far

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void projectKeepsFeatures();
     void renderFittedCircle();
     void fitChoicesOutliersAndConstructions();
+    void renderFitChoices();
     void fullTableReplacedWholesale();
     void arcsSlotsUncertaintyAndReport();
 
@@ -363,6 +365,80 @@ void TestFeaturesWindow::fitChoicesOutliersAndConstructions() {
     QCOMPARE(table.Cell(FeatureCol::X, 3), QStringLiteral("5.000"));
     QCOMPARE(table.Cell(FeatureCol::MadeFrom, 3), QStringLiteral("Intersection L1 L2"));
     QVERIFY(prompts_.messages().isEmpty());
+}
+
+// One lobed bore fitted to three references, two edges (one with an outlier)
+// and their intersection: the form of each reference in the table, then the
+// window beside the X-Y view as one picture.
+void TestFeaturesWindow::renderFitChoices() {
+    const auto record = [this](double x, double y) {
+        form_->PlotMeasuredPoint(float(x), float(y), 0);
+        form_->RecordPoint(float(x), float(y), 0);
+    };
+    for (int i = 0; i < 24; ++i) {
+        const double a = 2 * std::numbers::pi * i / 24;
+        // Dents inside the zone on one side pull the least-squares circle
+        // but not the zone, which the peaks and valleys set.
+        const double r = i % 4 != 0 && std::sin(a) > 0.3 ? 20 - 0.018 : 20 + 0.02 * std::cos(3 * a);
+        record(30 + r * std::cos(a), 20 + r * std::sin(a));
+    }
+    for (int i = 0; i < 12; ++i)
+        record(6 * i, i == 5 ? -9.5 : -10);
+    for (int i = 0; i < 6; ++i)
+        record(-10, 8 * i);
+    TFeatureWindow& window = Features();
+    window.show();
+    auto* reference = window.findChild<QComboBox*>(QStringLiteral("cbFitReference"));
+    auto* points = window.findChild<QLineEdit*>(QStringLiteral("edFitPoints"));
+    auto* grid = window.findChild<TStringGrid*>(QStringLiteral("sgFeatures"));
+    QVERIFY(reference && points && grid);
+    for (const TFitReference fit :
+         {TFitReference::LeastSquares, TFitReference::MinimumZone, TFitReference::Circumscribed}) {
+        reference->setCurrentIndex(reference->findData(int(fit)));
+        points->setText(QStringLiteral("1-24"));
+        QVERIFY(window.Fit(TFeatureType::Circle) > 0);
+    }
+    reference->setCurrentIndex(reference->findData(int(TFitReference::LeastSquares)));
+    points->setText(QStringLiteral("25-36"));
+    QCOMPARE(window.Fit(TFeatureType::Line), 4);
+    points->setText(QStringLiteral("37-42"));
+    QCOMPARE(window.Fit(TFeatureType::Line), 5);
+    auto* construction = window.findChild<QComboBox*>(QStringLiteral("cbConstruction"));
+    construction->setCurrentIndex(construction->findData(int(TConstructionKind::Intersection)));
+    window.findChild<QLineEdit*>(QStringLiteral("edConstructFrom"))
+        ->setText(QStringLiteral("L4 L5"));
+    window.findChild<QPushButton*>(QStringLiteral("btnConstruct"))->click();
+    QVERIFY(prompts_.messages().isEmpty());
+    const TTextTable& table = grid->Table();
+    QCOMPARE(table.Cell(FeatureCol::MadeFrom, 6), QStringLiteral("Intersection L4 L5"));
+    QCOMPARE(table.Cell(FeatureCol::X, 6), QStringLiteral("-10.000"));
+    // Three lobes of 20 µm, the points kept to the table's micrometre: a
+    // zone of about 40 µm, and least squares wider.
+    const double zone = table.Cell(FeatureCol::Form, 2).toDouble();
+    QVERIFY2(std::abs(zone - 40) < 1, qPrintable(table.Cell(FeatureCol::Form, 2)));
+    QVERIFY(table.Cell(FeatureCol::Form, 1).toDouble() > zone);
+    QCOMPARE(table.Cell(FeatureCol::Fit, 3), QStringLiteral("MC"));
+    grid->SetRow(4);
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblOutliers"))->text(),
+             QStringLiteral("Outliers of L4 (beyond 3 σ): point 30"));
+
+    window.resize(1180, 460);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    Views().FitAll();
+    Views().Chart1()->replot();
+    const QPixmap left = window.grab();
+    const QPixmap right = Views().Chart1()->grab();
+    QPixmap both(left.width() + right.width(), std::max(left.height(), right.height()));
+    both.fill(Qt::white);
+    QPainter painter(&both);
+    painter.drawPixmap(0, 0, left);
+    painter.drawPixmap(left.width(), 0, right);
+    painter.end();
+    const QString folder = qEnvironmentVariable("TAVLIN_BUILD_DIR", QDir::tempPath()) +
+                           QStringLiteral("/features-png");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(both.save(folder + QStringLiteral("/features-fits.png")));
 }
 
 QTEST_MAIN(TestFeaturesWindow)
