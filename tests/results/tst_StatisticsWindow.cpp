@@ -47,6 +47,16 @@ int PointCount(QCustomPlot* plot, const QString& graphName = {}) {
     return -1;
 }
 
+// A store of the 40 parts in a folder of its own.
+struct TStoredParts {
+    QTemporaryDir folder;
+    TConnectionSettings settings;
+    TStoredParts() {
+        settings.file = folder.filePath(QStringLiteral("results.sqlite"));
+        StoreParts(settings.file);
+    }
+};
+
 } // namespace
 
 class TestStatisticsWindow : public QObject {
@@ -54,14 +64,12 @@ class TestStatisticsWindow : public QObject {
 
 private slots:
     void choicesFiguresChartsAndExport() {
-        QTemporaryDir folder;
-        StoreParts(folder.filePath(QStringLiteral("results.sqlite")));
+        TStoredParts stored;
         if (QTest::currentTestFailed())
             return;
-        TConnectionSettings settings;
-        settings.file = folder.filePath(QStringLiteral("results.sqlite"));
+        QTemporaryDir& folder = stored.folder;
         platform::TScriptedPrompts prompts;
-        TStatisticsWindow window(settings, prompts, folder.path());
+        TStatisticsWindow window(stored.settings, prompts, folder.path());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -129,14 +137,12 @@ private slots:
         const QLocale before;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
-        QTemporaryDir folder;
-        StoreParts(folder.filePath(QStringLiteral("results.sqlite")));
+        TStoredParts stored;
         if (QTest::currentTestFailed())
             return;
-        TConnectionSettings settings;
-        settings.file = folder.filePath(QStringLiteral("results.sqlite"));
+        QTemporaryDir& folder = stored.folder;
         platform::TScriptedPrompts prompts;
-        TStatisticsWindow window(settings, prompts, folder.path());
+        TStatisticsWindow window(stored.settings, prompts, folder.path());
         auto* figures = window.findChild<QLabel*>(QStringLiteral("lbFigures"));
         QTRY_COMPARE(window.samples().size(), 40);
         const QString text = figures->text();
@@ -164,14 +170,12 @@ private slots:
     // By keyboard alone every control is reached, in the order of the work;
     // each has a name for a screen reader; no text is cut off.
     void keyboardScreenReaderAndTexts() {
-        QTemporaryDir folder;
-        StoreParts(folder.filePath(QStringLiteral("results.sqlite")));
+        TStoredParts stored;
         if (QTest::currentTestFailed())
             return;
-        TConnectionSettings settings;
-        settings.file = folder.filePath(QStringLiteral("results.sqlite"));
+        QTemporaryDir& folder = stored.folder;
         platform::TScriptedPrompts prompts;
-        TStatisticsWindow window(settings, prompts, folder.path());
+        TStatisticsWindow window(stored.settings, prompts, folder.path());
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
