@@ -289,10 +289,12 @@ bool TStatisticsWindow::fillChoices() {
     }
     showMessage({});
     filling_ = true;
-    const QString program = program_->currentText();
+    const QVariant program = program_->currentData();
     program_->clear();
-    program_->addItems(programs);
-    program_->setCurrentIndex(std::max(0, program_->findText(program)));
+    // Parts finished after an inspection by hand have no program.
+    for (const QString& name : programs)
+        program_->addItem(name.isEmpty() ? QStringLiteral("Inspections by hand") : name, name);
+    program_->setCurrentIndex(std::max(0, program_->findData(program)));
     auto fill = [](QComboBox* box, const QString& all, const QStringList& items) {
         const QString current = box->currentText();
         box->clear();
@@ -322,7 +324,7 @@ void TStatisticsWindow::programChosen() {
     filling_ = true;
     const QString current = characteristic_->currentText();
     characteristic_->clear();
-    if (const QString program = program_->currentText(); !program.isEmpty())
+    if (const QString program = program_->currentData().toString(); program_->currentIndex() >= 0)
         characteristic_->addItems(reader_->read(
             [&program](TResultsStore& store) { return store.characteristicNames(program); }));
     characteristic_->setCurrentIndex(std::max(0, characteristic_->findText(current)));
@@ -335,7 +337,7 @@ void TStatisticsWindow::showSelection() {
         return;
     samples_.clear();
     TSelection selection;
-    selection.program = program_->currentText();
+    selection.program = program_->currentData().toString();
     selection.characteristic = characteristic_->currentText();
     selection.station = station_->currentData().toString();
     selection.operatorLogin = operator_->currentData().toString();
@@ -343,7 +345,7 @@ void TStatisticsWindow::showSelection() {
         selection.fromUtc = from_->dateTime();
         selection.toUtc = to_->dateTime();
     }
-    if (reader_->isOpen() && !selection.program.isEmpty() && !selection.characteristic.isEmpty()) {
+    if (reader_->isOpen() && program_->currentIndex() >= 0 && !selection.characteristic.isEmpty()) {
         const QString error = reader_->read([&](TResultsStore& store) {
             return store.samples(selection, samples_) ? QString() : store.error();
         });
@@ -508,7 +510,7 @@ void TStatisticsWindow::plotControlChart() {
 bool TStatisticsWindow::exportTo(const QString& path, ExportFormat format, QString& error) const {
     // The export carries every characteristic of the selected parts.
     TSelection selection;
-    selection.program = program_->currentText();
+    selection.program = program_->currentData().toString();
     selection.station = station_->currentData().toString();
     selection.operatorLogin = operator_->currentData().toString();
     if (dateRange_->isChecked()) {
@@ -532,7 +534,7 @@ bool TStatisticsWindow::exportTo(const QString& path, ExportFormat format, QStri
     if (!error.isEmpty())
         return false;
     const QString text =
-        format == ExportFormat::Csv ? CsvText(all) : DfqText(selection.program, version, all);
+        format == ExportFormat::Csv ? CsvText(all) : DfqText(program_->currentText(), version, all);
     return WriteExportFile(path, text, error);
 }
 
