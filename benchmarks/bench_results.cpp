@@ -47,7 +47,9 @@ private slots:
         TFreshStore fresh;
         TResultsStore& store = fresh.store;
         QVERIFY(store.open());
+        // A station's steady state: its statements are prepared by the first part.
         int serial = 0;
+        QCOMPARE(store.storePart(Part(++serial, 50)), TResultsStore::Outcome::Stored);
         QBENCHMARK {
             QCOMPARE(store.storePart(Part(++serial, 50)), TResultsStore::Outcome::Stored);
         }

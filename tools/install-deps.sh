@@ -18,6 +18,7 @@ packages=(
     desktop-file-utils appstream      # tests: menu entries and metainfo validated
     dpkg-dev file                     # the package's dependencies (dpkg-shlibdeps)
     libqt6sql6-sqlite libqt6sql6-psql # the results store: Qt SQL's SQLite and PostgreSQL drivers
+    libsqlite3-dev                    # the results store binds its rows through SQLite's own interface
     libboost-dev                      # chi-square and normal quantiles of the capability intervals
     postgresql                        # tests: a private PostgreSQL server for the results store
 )

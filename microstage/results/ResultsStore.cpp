@@ -5,9 +5,12 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 namespace Results {
 
@@ -133,7 +136,94 @@ bool TResultsStore::isOpen() const {
            QSqlDatabase::database(connection_, false).isOpen();
 }
 
+// A part's statements, prepared once for the connection: preparing costs as
+// much as running them. On SQLite the characteristics' rows are bound straight
+// through SQLite's own interface, on the connection Qt opened: Qt's binding by
+// position makes a placeholder name for every value, which cost as much as
+// SQLite's writing of the rows. The part's own columns are bound once a part.
+struct TResultsStore::TStatements {
+    explicit TStatements(const QSqlDatabase& db)
+        : part(db)
+        , row(db) {
+        part.prepare(QStringLiteral(
+            "INSERT INTO parts (part_key, serial, program, program_version, operator_login, "
+            "station, finished_utc, alpha_x, alpha_y, alpha_z, theta_x, theta_y, theta_z, "
+            "calibration_source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (part_key) DO NOTHING"));
+        const QString rows = QStringLiteral(
+            "INSERT INTO characteristics (part_key, program, serial, finished_utc, station, "
+            "operator_login, seq_no, name, kind, nominal, lower_tolerance, upper_tolerance, "
+            "measured_value, uncertainty, verdict, decision_rule) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            sqlite = *static_cast<sqlite3* const*>(handle.constData());
+        if (!sqlite || sqlite3_prepare_v2(sqlite, rows.toUtf8().constData(), -1, &sqliteRow,
+                                          nullptr) != SQLITE_OK) {
+            sqlite = nullptr;
+            row.prepare(rows);
+        }
+    }
+    ~TStatements() { sqlite3_finalize(sqliteRow); }
+    TStatements(const TStatements&) = delete;
+    TStatements& operator=(const TStatements&) = delete;
+
+    static constexpr int PartColumns = 6; // part_key ... operator_login
+
+    // Binds value `column` (from 0) of the rows' statement.
+    void bind(int column, const QString& text) {
+        if (!sqlite) {
+            row.bindValue(column, Text(text));
+            return;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(sqliteRow, column + 1, utf8.constData(), int(utf8.size()),
+                          SQLITE_TRANSIENT);
+    }
+    void bind(int column, double value) {
+        if (sqlite)
+            sqlite3_bind_double(sqliteRow, column + 1, value);
+        else
+            row.bindValue(column, value);
+    }
+    void bind(int column, int value) {
+        if (sqlite)
+            sqlite3_bind_int(sqliteRow, column + 1, value);
+        else
+            row.bindValue(column, value);
+    }
+    // Writes the row bound; the error as Qt gives it when it fails.
+    bool insertRow(QSqlError& error) {
+        if (!sqlite) {
+            if (row.exec())
+                return true;
+            error = row.lastError();
+            return false;
+        }
+        const int result = sqlite3_step(sqliteRow);
+        sqlite3_reset(sqliteRow);
+        if (result == SQLITE_DONE)
+            return true;
+        error = QSqlError(QStringLiteral("Unable to fetch row"),
+                          QString::fromUtf8(sqlite3_errmsg(sqlite)), QSqlError::StatementError,
+                          QString::number(sqlite3_extended_errcode(sqlite)));
+        return false;
+    }
+
+    QSqlQuery part;
+    QSqlQuery row; // where SQLite's own interface is not at hand
+    sqlite3* sqlite = nullptr;
+    sqlite3_stmt* sqliteRow = nullptr;
+};
+
+TResultsStore::TStatements& TResultsStore::statements() {
+    if (!statements_)
+        statements_ = std::make_unique<TStatements>(QSqlDatabase::database(connection_, false));
+    return *statements_;
+}
+
 void TResultsStore::close() {
+    statements_.reset(); // before the connection they were prepared on
     if (!QSqlDatabase::contains(connection_))
         return;
     {
@@ -345,7 +435,6 @@ TResultsStore::storePart(const TPartRecord& part,
         error_ = QStringLiteral("%1 is not open.").arg(settings_.describe());
         return Outcome::Failed;
     }
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (!begin())
         return Outcome::Failed;
     auto failed = [&](const QSqlQuery& query) {
@@ -354,19 +443,18 @@ TResultsStore::storePart(const TPartRecord& part,
         fail(QStringLiteral("store the part"), error);
         return Outcome::Failed;
     };
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral(
-        "INSERT INTO parts (part_key, serial, program, program_version, operator_login, station, "
-        "finished_utc, alpha_x, alpha_y, alpha_z, theta_x, theta_y, theta_z, calibration_source) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (part_key) DO NOTHING"));
+    TStatements& statements = this->statements();
+    QSqlQuery& insert = statements.part;
     const CalibrationParameters& k = part.calibration;
+    const QString finished = TimeText(part.finishedUtc);
+    int at = 0;
     for (const QVariant& value :
          {Text(part.key), Text(part.serial), Text(part.program), Text(part.programVersion),
-          Text(part.operatorLogin), Text(part.station), QVariant(TimeText(part.finishedUtc)),
+          Text(part.operatorLogin), Text(part.station), QVariant(finished),
           QVariant(double(k.AlphaX)), QVariant(double(k.AlphaY)), QVariant(double(k.AlphaZ)),
           QVariant(double(k.ThetaX)), QVariant(double(k.ThetaY)), QVariant(double(k.ThetaZ)),
           Text(part.calibrationSource)})
-        insert.addBindValue(value);
+        insert.bindValue(at++, value);
     if (!insert.exec())
         return failed(insert);
     if (insert.numRowsAffected() == 0) {
@@ -374,33 +462,30 @@ TResultsStore::storePart(const TPartRecord& part,
         rollback();
         return Outcome::AlreadyStored;
     }
-    QSqlQuery row(db);
-    row.prepare(QStringLiteral(
-        "INSERT INTO characteristics (part_key, seq_no, name, kind, nominal, lower_tolerance, "
-        "upper_tolerance, measured_value, uncertainty, verdict, decision_rule, program, serial, "
-        "finished_utc, station, operator_login) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     // The part's own columns are the same on every row.
-    row.bindValue(0, Text(part.key));
-    row.bindValue(11, Text(part.program));
-    row.bindValue(12, Text(part.serial));
-    row.bindValue(13, TimeText(part.finishedUtc));
-    row.bindValue(14, Text(part.station));
-    row.bindValue(15, Text(part.operatorLogin));
+    int column = 0;
+    for (const QString* text :
+         {&part.key, &part.program, &part.serial, &finished, &part.station, &part.operatorLogin})
+        statements.bind(column++, *text);
+    QSqlError error;
     for (int i = 0; i < part.characteristics.size(); ++i) {
         const TCharacteristicResult& c = part.characteristics.at(i);
-        row.bindValue(1, i);
-        row.bindValue(2, Text(c.name));
-        row.bindValue(3, Text(c.kind));
-        row.bindValue(4, c.nominal);
-        row.bindValue(5, c.lowerTolerance);
-        row.bindValue(6, c.upperTolerance);
-        row.bindValue(7, c.value);
-        row.bindValue(8, c.uncertainty);
-        row.bindValue(9, VerdictText(c.verdict));
-        row.bindValue(10, Text(c.decisionRule));
-        if (!row.exec())
-            return failed(row);
+        column = TStatements::PartColumns;
+        statements.bind(column++, i);
+        statements.bind(column++, c.name);
+        statements.bind(column++, c.kind);
+        statements.bind(column++, c.nominal);
+        statements.bind(column++, c.lowerTolerance);
+        statements.bind(column++, c.upperTolerance);
+        statements.bind(column++, c.value);
+        statements.bind(column++, c.uncertainty);
+        statements.bind(column++, VerdictText(c.verdict));
+        statements.bind(column++, c.decisionRule);
+        if (!statements.insertRow(error)) {
+            rollback();
+            fail(QStringLiteral("store the part"), error);
+            return Outcome::Failed;
+        }
         if (afterCharacteristic)
             afterCharacteristic(i);
     }

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QSqlError;
 
@@ -118,9 +119,14 @@ private:
     bool fail(const QString& what, const QSqlError& error);
     QStringList distinct(const QString& statement, const QString& bound = {});
 
+    struct TStatements;
+    TStatements& statements();
+
     TConnectionSettings settings_;
     QString connection_;
     QString error_;
+    // Storing a part's statements, prepared once for the connection.
+    std::unique_ptr<TStatements> statements_;
 };
 
 } // namespace Results

@@ -13,9 +13,10 @@ TStoreReader::TStoreReader(TConnectionSettings settings, QObject* parent)
 }
 
 TStoreReader::~TStoreReader() {
-    // The connection is closed on the thread that opened it.
+    // The connection is closed on the thread that opened it (after an open in
+    // progress), before the thread stops taking work.
     QMetaObject::invokeMethod(
-        context_, [this] { store_.reset(); }, Qt::QueuedConnection);
+        context_, [this] { store_.reset(); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
 }

@@ -9,6 +9,7 @@
 #include "microstage/inspection/ui/TInspectionWindow.h"
 #include "microstage/results/InspectedPart.h"
 #include "microstage/results/ResultsService.h"
+#include "microstage/results/ui/TStatisticsWindow.h"
 #include "platform/TQtPrompts.h"
 
 #include <QApplication>
@@ -128,6 +129,15 @@ void TestFinishPart::storedWithItsSerial() {
     QCOMPARE(after.size(), 4);
     QCOMPARE(after[2].serial, QString());
     QVERIFY(after[2].partKey != samples[0].partKey);
+
+    // The Statistics window shows them as inspections by hand.
+    QVERIFY(f_.click(QStringLiteral("btnStatistics")));
+    auto* statistics = f_.form->findChild<TStatisticsWindow*>();
+    QVERIFY(statistics);
+    QTRY_COMPARE(statistics->findChild<QComboBox*>(QStringLiteral("cbProgram"))->currentText(),
+                 QStringLiteral("Inspections by hand"));
+    QTRY_COMPARE(statistics->samples().size(), 2);
+    QCOMPARE(statistics->samples()[1].serial, QString());
 }
 
 void TestFinishPart::nothingToStore() {

@@ -147,6 +147,14 @@ private slots:
         QTest::newRow("postgresql") << QStringLiteral("postgresql");
     }
 
+    // Without Qt SQL's SQLite driver no station can keep its results.
+    void sqliteDriverInstalled() {
+        QVERIFY2(QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")),
+                 "Qt SQL's SQLite driver (QSQLITE) is missing, so the results store cannot "
+                 "work: install the Debian package libqt6sql6-sqlite (tools/install-deps.sh "
+                 "does).");
+    }
+
     void schema() {
         const TConnectionSettings settings = freshStore();
         TResultsStore store(settings);

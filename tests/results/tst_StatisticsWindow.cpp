@@ -8,8 +8,12 @@
 #include "microstage/results/ResultsService.h"
 #include "microstage/results/ui/TStatisticsWindow.h"
 
+#include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QtTest>
@@ -43,6 +47,16 @@ int PointCount(QCustomPlot* plot, const QString& graphName = {}) {
     return -1;
 }
 
+// A store of the 40 parts in a folder of its own.
+struct TStoredParts {
+    QTemporaryDir folder;
+    TConnectionSettings settings;
+    TStoredParts() {
+        settings.file = folder.filePath(QStringLiteral("results.sqlite"));
+        StoreParts(settings.file);
+    }
+};
+
 } // namespace
 
 class TestStatisticsWindow : public QObject {
@@ -50,14 +64,12 @@ class TestStatisticsWindow : public QObject {
 
 private slots:
     void choicesFiguresChartsAndExport() {
-        QTemporaryDir folder;
-        StoreParts(folder.filePath(QStringLiteral("results.sqlite")));
+        TStoredParts stored;
         if (QTest::currentTestFailed())
             return;
-        TConnectionSettings settings;
-        settings.file = folder.filePath(QStringLiteral("results.sqlite"));
+        QTemporaryDir& folder = stored.folder;
         platform::TScriptedPrompts prompts;
-        TStatisticsWindow window(settings, prompts, folder.path());
+        TStatisticsWindow window(stored.settings, prompts, folder.path());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -117,6 +129,108 @@ private slots:
         window.findChild<QPushButton*>(QStringLiteral("btnExportCsv"))->click();
         QVERIFY(!prompts.errors().isEmpty() &&
                 prompts.errors().constLast().startsWith(QLatin1String("Cannot write ")));
+    }
+
+    // The operator's figures and scales in the locale's decimal separator
+    // (a comma in German), the export still with points.
+    void figuresInTheLocalesSeparator() {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        TStoredParts stored;
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir& folder = stored.folder;
+        platform::TScriptedPrompts prompts;
+        TStatisticsWindow window(stored.settings, prompts, folder.path());
+        auto* figures = window.findChild<QLabel*>(QStringLiteral("lbFigures"));
+        QTRY_COMPARE(window.samples().size(), 40);
+        const QString text = figures->text();
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Mean = 12,5\\d{4}\\n"))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Cp = \\d+,\\d\\d \\(95 %: "
+                                                                 "\\d+,\\d\\d … \\d+,\\d\\d\\)"))),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("\\d\\.\\d"))), qPrintable(text));
+        auto* runChart = window.findChild<QCustomPlot*>(QStringLiteral("plRunChart"));
+        runChart->replot();
+        const QVector<QString> labels = runChart->yAxis->tickVectorLabels();
+        QVERIFY(!labels.isEmpty());
+        for (const QString& label : labels)
+            QVERIFY2(!label.contains(u'.'), qPrintable(label));
+        QString error;
+        const QString csv = folder.filePath(QStringLiteral("all.csv"));
+        QVERIFY2(window.exportTo(csv, TStatisticsWindow::ExportFormat::Csv, error),
+                 qPrintable(error));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(",12.5,-0.02,0.03,"));
+    }
+
+    // By keyboard alone every control is reached, in the order of the work;
+    // each has a name for a screen reader; no text is cut off.
+    void keyboardScreenReaderAndTexts() {
+        TStoredParts stored;
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir& folder = stored.folder;
+        platform::TScriptedPrompts prompts;
+        TStatisticsWindow window(stored.settings, prompts, folder.path());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(window.samples().size(), 40);
+        window.findChild<QCheckBox*>(QStringLiteral("cbDateRange"))->setChecked(true);
+
+        const QStringList expected{"cbProgram",    "cbCharacteristic", "cbStation",
+                                   "cbOperator",   "cbDateRange",      "dtFrom",
+                                   "dtTo",         "cbChartKind",      "sbSubgroupSize",
+                                   "btnExportCsv", "btnExportDfq",     "btnClose"};
+        window.findChild<QWidget*>(QStringLiteral("cbProgram"))->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        // A date edit's Tab steps through its fields first, then leaves it.
+        for (int presses = 0; presses < 60 && reached.size() <= expected.size(); ++presses) {
+            // A spin box's or date edit's own line edit stands for it.
+            QWidget* focus = QApplication::focusWidget();
+            while (focus && focus->objectName().startsWith(QLatin1String("qt_")))
+                focus = focus->parentWidget();
+            QVERIFY(focus);
+            const QString name = focus->objectName();
+            if (reached.isEmpty() || reached.constLast() != name)
+                reached.append(name);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        // Round to the first again.
+        QCOMPARE(reached.takeLast(), QStringLiteral("cbProgram"));
+        QCOMPARE(reached, expected);
+
+        const QList<QWidget*> widgets = window.findChildren<QWidget*>();
+        for (QWidget* widget : widgets) {
+            if (!widget->isVisible() || widget->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            const bool control = (widget->focusPolicy() & Qt::TabFocus) ||
+                                 qobject_cast<QCustomPlot*>(widget) ||
+                                 widget->objectName() == QLatin1String("lbFigures");
+            if (control) {
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+                QVERIFY(accessible);
+                QVERIFY2(
+                    !accessible->text(QAccessible::Name).isEmpty(),
+                    qPrintable(widget->metaObject()->className() + (u' ' + widget->objectName())));
+            }
+            // Texts shown whole: a caption or button at least as wide as it needs.
+            if (qobject_cast<QAbstractButton*>(widget) ||
+                (qobject_cast<QLabel*>(widget) && !qobject_cast<QLabel*>(widget)->wordWrap()))
+                QVERIFY2(widget->width() >= widget->minimumSizeHint().width(),
+                         qPrintable(QStringLiteral("%1 \"%2\": %3 < %4")
+                                        .arg(QString::fromLatin1(widget->metaObject()->className()),
+                                             widget->property("text").toString())
+                                        .arg(widget->width())
+                                        .arg(widget->minimumSizeHint().width())));
+        }
+        if (const QString picture = qEnvironmentVariable("TAVLIN_STATISTICS_PICTURE");
+            !picture.isEmpty())
+            window.grab().save(picture);
     }
 
     void unreadableStoreSaysSo() {

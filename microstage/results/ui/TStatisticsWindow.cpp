@@ -6,11 +6,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -23,14 +23,24 @@ using namespace Results;
 
 namespace {
 
+// The figures and the charts' scales are for the operator: in the decimal
+// separator of the operating system's locale, as the live readouts are, and
+// without grouping. (The exports keep a point: their readers expect one.)
+QLocale FigureLocale() {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
 QString Figure(double value, int decimals) {
-    return std::isnan(value) ? QStringLiteral("–") : QString::number(value, 'f', decimals);
+    return std::isnan(value) ? QStringLiteral("–") : FigureLocale().toString(value, 'f', decimals);
 }
 
 QCustomPlot* MakePlot(const QString& name, const QString& title, QWidget* parent) {
     auto* plot = new QCustomPlot(parent);
     plot->setObjectName(name);
     plot->setAccessibleName(title);
+    plot->setLocale(FigureLocale());
     plot->setMinimumSize(320, 200);
     plot->plotLayout()->insertRow(0);
     plot->plotLayout()->addElement(
@@ -122,8 +132,10 @@ void TStatisticsWindow::buildControls() {
     characteristic_ = combo("cbCharacteristic", QStringLiteral("Characteristic"));
     station_ = combo("cbStation", QStringLiteral("Station"));
     operator_ = combo("cbOperator", QStringLiteral("Operator"));
-    dateRange_ = new QCheckBox(QStringLiteral("From"), this);
+    dateRange_ = new QCheckBox(QStringLiteral("&From"), this);
     dateRange_->setObjectName(QStringLiteral("cbDateRange"));
+    dateRange_->setAccessibleName(QStringLiteral("Only parts finished from"));
+    dateRange_->setToolTip(QStringLiteral("Only the parts finished between the two times"));
     from_ = new QDateTimeEdit(this);
     to_ = new QDateTimeEdit(this);
     for (QDateTimeEdit* edit : {from_, to_}) {
@@ -160,7 +172,7 @@ void TStatisticsWindow::buildControls() {
     place(QStringLiteral("Subgroup si&ze:"), subgroupSize_, 1, 4);
     choices->addWidget(dateRange_, 2, 0);
     choices->addWidget(from_, 2, 1);
-    place(QStringLiteral("To:"), to_, 2, 2);
+    place(QStringLiteral("&To:"), to_, 2, 2);
     choices->setColumnStretch(6, 1);
 
     runChart_ = MakePlot(QStringLiteral("plRunChart"), QStringLiteral("Run chart"), this);
@@ -199,10 +211,17 @@ void TStatisticsWindow::buildControls() {
         QStringLiteral("Writes the selection as an AQDEF K-field file (.dfq) for SPC software"));
     exportCsv_->setEnabled(false); // until there is something to export
     exportDfq_->setEnabled(false);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->addButton(exportCsv_, QDialogButtonBox::ActionRole);
-    buttons->addButton(exportDfq_, QDialogButtonBox::ActionRole);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // A row of plain buttons: a button box orders its buttons in the tab
+    // chain again whenever it lays them out, which broke the chain below into
+    // a loop of its own.
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("btnClose"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(exportCsv_);
+    buttons->addWidget(exportDfq_);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
     connect(exportCsv_, &QPushButton::clicked, this, [this] { exportClicked(ExportFormat::Csv); });
     connect(exportDfq_, &QPushButton::clicked, this, [this] { exportClicked(ExportFormat::Dfq); });
 
@@ -210,7 +229,14 @@ void TStatisticsWindow::buildControls() {
     layout->addLayout(choices);
     layout->addLayout(middle, 1);
     layout->addWidget(message_);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
+
+    // By keyboard: what is selected first, then how it is charted, then the
+    // exports and Close.
+    QWidget* chain[] = {program_, characteristic_, station_,      operator_,  dateRange_, from_,
+                        to_,      chartKind_,      subgroupSize_, exportCsv_, exportDfq_, close};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 
     connect(program_, &QComboBox::currentIndexChanged, this, &TStatisticsWindow::programChosen);
     for (QComboBox* box : {characteristic_, station_, operator_, chartKind_})
@@ -263,10 +289,12 @@ bool TStatisticsWindow::fillChoices() {
     }
     showMessage({});
     filling_ = true;
-    const QString program = program_->currentText();
+    const QVariant program = program_->currentData();
     program_->clear();
-    program_->addItems(programs);
-    program_->setCurrentIndex(std::max(0, program_->findText(program)));
+    // Parts finished after an inspection by hand have no program.
+    for (const QString& name : programs)
+        program_->addItem(name.isEmpty() ? QStringLiteral("Inspections by hand") : name, name);
+    program_->setCurrentIndex(std::max(0, program_->findData(program)));
     auto fill = [](QComboBox* box, const QString& all, const QStringList& items) {
         const QString current = box->currentText();
         box->clear();
@@ -296,7 +324,7 @@ void TStatisticsWindow::programChosen() {
     filling_ = true;
     const QString current = characteristic_->currentText();
     characteristic_->clear();
-    if (const QString program = program_->currentText(); !program.isEmpty())
+    if (const QString program = program_->currentData().toString(); program_->currentIndex() >= 0)
         characteristic_->addItems(reader_->read(
             [&program](TResultsStore& store) { return store.characteristicNames(program); }));
     characteristic_->setCurrentIndex(std::max(0, characteristic_->findText(current)));
@@ -309,7 +337,7 @@ void TStatisticsWindow::showSelection() {
         return;
     samples_.clear();
     TSelection selection;
-    selection.program = program_->currentText();
+    selection.program = program_->currentData().toString();
     selection.characteristic = characteristic_->currentText();
     selection.station = station_->currentData().toString();
     selection.operatorLogin = operator_->currentData().toString();
@@ -317,7 +345,7 @@ void TStatisticsWindow::showSelection() {
         selection.fromUtc = from_->dateTime();
         selection.toUtc = to_->dateTime();
     }
-    if (reader_->isOpen() && !selection.program.isEmpty() && !selection.characteristic.isEmpty()) {
+    if (reader_->isOpen() && program_->currentIndex() >= 0 && !selection.characteristic.isEmpty()) {
         const QString error = reader_->read([&](TResultsStore& store) {
             return store.samples(selection, samples_) ? QString() : store.error();
         });
@@ -482,7 +510,7 @@ void TStatisticsWindow::plotControlChart() {
 bool TStatisticsWindow::exportTo(const QString& path, ExportFormat format, QString& error) const {
     // The export carries every characteristic of the selected parts.
     TSelection selection;
-    selection.program = program_->currentText();
+    selection.program = program_->currentData().toString();
     selection.station = station_->currentData().toString();
     selection.operatorLogin = operator_->currentData().toString();
     if (dateRange_->isChecked()) {
@@ -506,7 +534,7 @@ bool TStatisticsWindow::exportTo(const QString& path, ExportFormat format, QStri
     if (!error.isEmpty())
         return false;
     const QString text =
-        format == ExportFormat::Csv ? CsvText(all) : DfqText(selection.program, version, all);
+        format == ExportFormat::Csv ? CsvText(all) : DfqText(program_->currentText(), version, all);
     return WriteExportFile(path, text, error);
 }
 
