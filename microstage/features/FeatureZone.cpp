@@ -214,8 +214,8 @@ std::optional<TChebyshev> Chebyshev(const MatrixXd& model, const VectorXd& z) {
             choose(high);
         }
     }
-    // Outside the zone by more than the solver's own tolerance, in units of
-    // the scaled heights.
+    // Outside the zone by more than rounding, in units of the scaled
+    // heights (such a point is taken in even within the solver's tolerance).
     constexpr double Outside = 1e-9;
     const size_t addedPerRound = std::max<size_t>(8, size_t(count) / 16);
     std::optional<VectorXd> x;
@@ -223,8 +223,8 @@ std::optional<TChebyshev> Chebyshev(const MatrixXd& model, const VectorXd& z) {
         x = ChebyshevOn(scaled, heights, subset);
         if (!x)
             return std::nullopt;
-        const VectorXd excess =
-            (heights - scaled * x->head(n)).cwiseAbs().array() - (*x)(n)-Outside;
+        const double edge = (*x)(n) + Outside;
+        const VectorXd excess = (heights - scaled * x->head(n)).cwiseAbs().array() - edge;
         std::vector<Eigen::Index> outside;
         for (Eigen::Index i = 0; i < count; ++i)
             if (excess(i) > 0 && !chosen[size_t(i)])
