@@ -41,14 +41,14 @@ void BenchFiles::cleanupTestCase() {
 void BenchFiles::saveFullProject() {
     bool saved = false;
     QBENCHMARK {
-        saved = form_->SaveProject();
+        saved = WindowDriver::saveProject(form_);
     }
     QVERIFY(saved);
 }
 
 void BenchFiles::loadFullProject() {
     const QString path = WindowDriver::startDirectory(form_) + QStringLiteral("/Data/Full.prj");
-    QVERIFY(form_->SaveProject());
+    QVERIFY(WindowDriver::saveProject(form_));
     QBENCHMARK {
         prompts_.pushFile(path);
         drive::control<QPushButton>(form_, "btnLoadAll")->click();

@@ -1,8 +1,8 @@
 // The reply handler is the hot path: decode, calibrate, readouts and the
 // acknowledgement rules run for every reply, several times a second.
 
-#include "PortManagerRS232/TPortManagerRS232.h"
 #include "FullData.h"
+#include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/TTavlinForm.h"
 #include "microstage/inspection/ui/TInspectionWindow.h"
 #include "microstage/stage/LiveReading.h"
@@ -13,8 +13,8 @@
 #include "window/WindowDriver.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(drive::control<TPortManagerRS232>(form, "USB")->Reply(),
                  QStringLiteral("BR 012345-002500 0008000"));
         QBENCHMARK {
-            form.USBSuccess();
+            WindowDriver::usbSuccess(form);
         }
     }
 
@@ -82,11 +82,11 @@ private Q_SLOTS:
         inspection->findChild<QCheckBox*>(QStringLiteral("chkMainReadouts"))->setChecked(true);
         usb->SetCommand(QStringLiteral("BR00"));
         fake->Deliver("BR 012345-002500 0008000\r");
-        form.USBSuccess();
+        WindowDriver::usbSuccess(form);
         QVERIFY(inspection->PartPosition(1, 2, 3));
         QVERIFY(drive::control<QGroupBox>(form, "gbActualPosition")->title().contains(u"part"));
         QBENCHMARK {
-            form.USBSuccess();
+            WindowDriver::usbSuccess(form);
         }
     }
 };

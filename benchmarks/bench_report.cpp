@@ -32,7 +32,8 @@ void BenchReport::initTestCase() {
     form_->show();
     FillTables(*form_);
     for (int row = 1; row < drive::control<TStringGrid>(form_, "sgData")->Table().RowCount(); ++row)
-        form_->PlotMeasuredPoint(row * 0.17f - 80, row * 0.11f - 50, 60 - row * 0.09f);
+        WindowDriver::plotMeasuredPoint(form_, row * 0.17f - 80, row * 0.11f - 50,
+                                        60 - row * 0.09f);
     drive::control<QLineEdit>(form_, "edProjectName")->setText(QStringLiteral("Full"));
 }
 
@@ -72,7 +73,7 @@ void BenchReport::pictureOfPlanView() {
         prompts_.clear();
         prompts_.pushFile(path);
         prompts_.pushItem(1); // twice the size shown
-        form_->SaveViewPicture(1);
+        WindowDriver::saveViewPicture(form_, 1);
     }
     QVERIFY(prompts_.errors().isEmpty());
     QVERIFY(QFile(path).size() > 0);

@@ -86,7 +86,22 @@ public:
     // The features table the report and the one-file export carry.
     ReportTable FeatureReportTable() const;
 
-    // ---- operations and handlers the tests and benchmarks drive ----
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab follow the window's visual order (desktop/TabChain).
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // The file operations reach the tables' clearing and the feature section;
+    // the results reach the folder and the setup's port.
+    friend class TFormFiles;
+    friend class TFormResults;
+    // The tests' driver reads the state no control shows.
+    friend struct WindowDriver;
+
+    // ---- operations and handlers (tests reach them through WindowDriver) ----
     void tShutdownTimer();
     // Polling loop.
     void USBSuccess();
@@ -116,21 +131,6 @@ public:
 
     // report
     void SaveViewPicture(int view); // view 1..4: X-Y, X-Z, Y-Z, 3D
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    // Tab and Shift+Tab follow the window's visual order (desktop/TabChain).
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    // The file operations reach the tables' clearing and the feature section;
-    // the results reach the folder and the setup's port.
-    friend class TFormFiles;
-    friend class TFormResults;
-    // The tests' driver reads the state no control shows.
-    friend struct WindowDriver;
 
     // ---- window state ----
     bool ShuttingDown = false;

@@ -39,8 +39,8 @@ private:
             Synthetic::placed(points, Synthetic::placement(10, {0.1, 0.2, 1}, {-30, 20, -5})),
             Truth, 5);
         for (const TableRow& row : rows)
-            form().RecordPoint(*NumberText::parse(row.x), *NumberText::parse(row.y),
-                               *NumberText::parse(row.z));
+            WindowDriver::recordPoint(form(), *NumberText::parse(row.x), *NumberText::parse(row.y),
+                                      *NumberText::parse(row.z));
         referencePath_ = files_.filePath(QStringLiteral("box.csv"));
         QString error;
         QVERIFY(

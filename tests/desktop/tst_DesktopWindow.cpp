@@ -544,7 +544,7 @@ void TestDesktopWindow::projectKeys() {
     WindowFixture clicked;
     for (WindowFixture* w : {&clicked, &f_}) {
         w->start();
-        w->form->RecordPoint(1, 2, 3);
+        WindowDriver::recordPoint(w->form, 1, 2, 3);
         w->prompts.clear();
     }
     f_.form->show();

@@ -112,8 +112,8 @@ private:
 
     void recordPoints(int count) {
         for (int i = 1; i <= count; ++i) {
-            form_->PlotMeasuredPoint(i, -i, 0.5f * i);
-            form_->RecordPoint(i, -i, 0.5f * i);
+            WindowDriver::plotMeasuredPoint(form_, i, -i, 0.5f * i);
+            WindowDriver::recordPoint(form_, i, -i, 0.5f * i);
         }
     }
 
@@ -304,7 +304,7 @@ void TestFaults::savingFails() {
     startWindow();
     recordPoints(3);
     drive::control<QLineEdit>(form_, "edProjectName")->setText(QStringLiteral("Bracket"));
-    QVERIFY(form_->SaveProject());
+    QVERIFY(WindowDriver::saveProject(form_));
     const QString data = WindowDriver::startDirectory(form_) + QStringLiteral("/Data");
     const QByteArray good = contentOf(data + QStringLiteral("/Bracket.prj"));
     QVERIFY(good.contains("3,3.000,-3.000,1.500"));
@@ -313,7 +313,7 @@ void TestFaults::savingFails() {
     bool saved = true;
     {
         const auto fullDisk = breakFolder(fault, data);
-        saved = form_->SaveProject();
+        saved = WindowDriver::saveProject(form_);
     }
     const QStringList errors = prompts_.errors();
     const QByteArray kept = contentOf(keptPath(fault, data, QStringLiteral("Bracket.prj")));
@@ -326,7 +326,7 @@ void TestFaults::savingFails() {
     QCOMPARE(QDir(data).entryList(QDir::Files), QStringList{"Bracket.prj"}); // no leftovers
     // Nothing was lost in the window either: the save works once there is room.
     QCOMPARE(drive::control<TStringGrid>(form_, "sgData")->Table().LastUsedRow(), points);
-    QVERIFY(form_->SaveProject());
+    QVERIFY(WindowDriver::saveProject(form_));
     const QByteArray lastRow = QByteArray::number(points) + ',' + QByteArray::number(points - 3);
     QVERIFY(contentOf(data + QStringLiteral("/Bracket.prj")).contains(lastRow));
 }

@@ -78,8 +78,8 @@ private:
 void TestFeaturesWindow::RecordBore() {
     const float points[5][3] = {{25, 30, 5}, {20, 35, 5}, {15, 30, 5}, {20, 25, 5}, {40, 40, 0}};
     for (const auto& p : points) {
-        form_->PlotMeasuredPoint(p[0], p[1], p[2]);
-        form_->RecordPoint(p[0], p[1], p[2]);
+        WindowDriver::plotMeasuredPoint(form_, p[0], p[1], p[2]);
+        WindowDriver::recordPoint(form_, p[0], p[1], p[2]);
     }
 }
 
@@ -121,14 +121,14 @@ void TestFeaturesWindow::buttonsJoinTheOperationGroup() {
 void TestFeaturesWindow::fitModeTakesPicksAndDraws() {
     RecordBore();
     // Without "Fit" down a pick only selects the row.
-    form_->Series1Click(0);
+    WindowDriver::series1Click(form_, 0);
     QVERIFY(Features().edFitPoints->text().isEmpty());
 
     drive::control<QToolButton>(form_, "sbFit")->click();
     for (int index = 0; index < 4; ++index)
-        form_->Series1Click(index); // the X-Y series holds points sorted by X
+        WindowDriver::series1Click(form_, index); // the X-Y series holds points sorted by X
     QCOMPARE(ParsePointList(Features().edFitPoints->text())->size(), 4);
-    form_->Series1Click(0); // a point already listed is not listed twice
+    WindowDriver::series1Click(form_, 0); // a point already listed is not listed twice
     QCOMPARE(ParsePointList(Features().edFitPoints->text())->size(), 4);
     QCOMPARE(FormatPointList(*ParsePointList(Features().edFitPoints->text())),
              QStringLiteral("1-4"));
@@ -230,7 +230,7 @@ void TestFeaturesWindow::projectKeepsFeatures() {
     Features().edFitPoints->setText(QStringLiteral("1-4"));
     Features().btnFitCircle->click();
     drive::control<QLineEdit>(form_, "edProjectName")->setText(QStringLiteral("Bore"));
-    QVERIFY(form_->SaveProject());
+    QVERIFY(WindowDriver::saveProject(form_));
     const QString path = WindowDriver::startDirectory(form_) + QStringLiteral("/Data/Bore.prj");
     const QByteArray saved = ReadAll(path);
     const qsizetype end = saved.indexOf("[End]\r\n");
@@ -264,7 +264,7 @@ void TestFeaturesWindow::projectKeepsFeatures() {
              QStringLiteral("10.000"));
     QVERIFY(Features().Drawing().PlanCurve(1, 1));
     // Saved again unchanged but for the time of filing.
-    QVERIFY(form_->SaveProject());
+    QVERIFY(WindowDriver::saveProject(form_));
     const QByteArray again = ReadAll(path);
     QCOMPARE(again.mid(again.indexOf("[Coordinates]")), saved.mid(saved.indexOf("[Coordinates]")));
 
@@ -290,8 +290,8 @@ void TestFeaturesWindow::renderFittedCircle() {
         {10.001f, -45.0f, 1.0f},   {38.284f, -33.285f, 1.0f}, {-80.0f, -80.0f, 0.0f},
         {-40.0f, -70.001f, 0.0f},  {0.0f, -60.0f, 0.0f}};
     for (const auto& p : points) {
-        form_->PlotMeasuredPoint(p[0], p[1], p[2]);
-        form_->RecordPoint(p[0], p[1], p[2]);
+        WindowDriver::plotMeasuredPoint(form_, p[0], p[1], p[2]);
+        WindowDriver::recordPoint(form_, p[0], p[1], p[2]);
     }
     drive::control<QToolButton>(form_, "sbFit")->click();
     Features().edFitPoints->setText(QStringLiteral("1-8"));
@@ -319,7 +319,7 @@ void TestFeaturesWindow::fitChoicesOutliersAndConstructions() {
     for (int i = 1; i <= 14; ++i) {
         const float x = i <= 12 ? float(i) : 5.0f;
         const float y = i == 6 ? 0.5f : (i <= 12 ? 0.0f : float(i - 13));
-        form_->RecordPoint(x, y, 0);
+        WindowDriver::recordPoint(form_, x, y, 0);
     }
     TFeatureWindow& window = Features();
     window.show();
@@ -372,8 +372,8 @@ void TestFeaturesWindow::fitChoicesOutliersAndConstructions() {
 // window beside the X-Y view as one picture.
 void TestFeaturesWindow::renderFitChoices() {
     const auto record = [this](double x, double y) {
-        form_->PlotMeasuredPoint(float(x), float(y), 0);
-        form_->RecordPoint(float(x), float(y), 0);
+        WindowDriver::plotMeasuredPoint(form_, float(x), float(y), 0);
+        WindowDriver::recordPoint(form_, float(x), float(y), 0);
     };
     for (int i = 0; i < 24; ++i) {
         const double a = 2 * std::numbers::pi * i / 24;
@@ -476,7 +476,8 @@ void TestFeaturesWindow::arcsSlotsUncertaintyAndReport() {
     // 5-16: a slot 20 long and 6 wide along X about (40, 10).
     for (int i = 0; i < 4; ++i) {
         const double a = 20.0 * i * std::numbers::pi / 180;
-        form_->RecordPoint(float(10 + 5 * std::cos(a)), float(10 + 5 * std::sin(a)), 0);
+        WindowDriver::recordPoint(form_, float(10 + 5 * std::cos(a)), float(10 + 5 * std::sin(a)),
+                                  0);
     }
     const float slot[12][2] = {{33, 13},
                                {40, 13},
@@ -491,7 +492,7 @@ void TestFeaturesWindow::arcsSlotsUncertaintyAndReport() {
                                {33 - 2.598f, 8.5f},
                                {47 + 2.598f, 11.5f}};
     for (const auto& p : slot)
-        form_->RecordPoint(p[0], p[1], 0);
+        WindowDriver::recordPoint(form_, p[0], p[1], 0);
     TFeatureWindow& window = Features();
     window.show();
     auto* points = window.findChild<QLineEdit*>(QStringLiteral("edFitPoints"));

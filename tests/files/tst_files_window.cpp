@@ -69,7 +69,7 @@ void TestFilesWindow::cleanup() {
 
 void TestFilesWindow::Record(int points) {
     for (int i = 1; i <= points; ++i)
-        form_->RecordPoint(float(i), 2.0f, -0.5f);
+        WindowDriver::recordPoint(form_, float(i), 2.0f, -0.5f);
 }
 
 int TestFilesWindow::Plotted() const {
@@ -110,7 +110,7 @@ void TestFilesWindow::tableFileButtons() {
     QCOMPARE(ReadAll(InData("points.txt")),
              QByteArray("1,1.000,2.000,-0.500\r\n2,2.000,2.000,-0.500\r\n"));
 
-    form_->ClearAll();
+    WindowDriver::clearAll(form_);
     QCOMPARE(Plotted(), 0);
     prompts_.pushFile(InData("points.txt"));
     drive::control<QPushButton>(form_, "btnLoadCoordinates")->click();
@@ -159,7 +159,7 @@ void TestFilesWindow::projectNewSaveLoad() {
 
     drive::control<QPushButton>(form_, "btnNew")->click();
     QVERIFY(drive::control<QLineEdit>(form_, "edProjectName")->text().isEmpty());
-    QVERIFY(!form_->HasRecordedPoints());
+    QVERIFY(!WindowDriver::hasRecordedPoints(form_));
     QCOMPARE(drive::project(form_).PointCounter(), 0);
     QCOMPARE(prompts_.messages(), QStringList{"Please enter a project name"});
 

@@ -195,7 +195,7 @@ void TestInspectionWindow::inspectsThePlate() {
 void TestInspectionWindow::projectKeepsTheInspection() {
     MeasurePlate();
     f_.find<QLineEdit>(QStringLiteral("edProjectName"))->setText(QStringLiteral("Plate"));
-    QVERIFY(f_.form->SaveProject());
+    QVERIFY(WindowDriver::saveProject(f_.form));
     const QString path = f_.folder + QStringLiteral("/Data/Plate.prj");
     const QByteArray plain = ReadAll(path);
     QVERIFY(!plain.contains("[Inspection]"));
@@ -207,7 +207,7 @@ void TestInspectionWindow::projectKeepsTheInspection() {
     Control<QPushButton>("btnAddAlignment")->click();
     AddCharacteristic(QStringLiteral("Ø A"), QStringLiteral("Size"), QStringLiteral("C3"),
                       QStringLiteral("6"), QStringLiteral("0.01"), QStringLiteral("-0.01"));
-    QVERIFY(f_.form->SaveProject());
+    QVERIFY(WindowDriver::saveProject(f_.form));
     const QByteArray saved = ReadAll(path);
     // After the features, where a reader of the plain format has stopped.
     const qsizetype end = saved.indexOf("[End]\r\n");
@@ -224,7 +224,7 @@ void TestInspectionWindow::projectKeepsTheInspection() {
     QVERIFY(f_.click(QStringLiteral("btnLoadAll")));
     QCOMPARE(Window()->Inspection().ActiveName(), QStringLiteral("A"));
     QCOMPARE(Control<QTableWidget>("twCharacteristics")->rowCount(), 1);
-    QVERIFY(f_.form->SaveProject());
+    QVERIFY(WindowDriver::saveProject(f_.form));
     const QByteArray again = ReadAll(path);
     QCOMPARE(again.mid(again.indexOf("[Coordinates]")), saved.mid(saved.indexOf("[Coordinates]")));
     QCOMPARE(f_.prompts.errors(), QStringList());

@@ -324,7 +324,7 @@ private Q_SLOTS:
 
     void fullTableIsToldAfterTheHandler() {
         for (int i = 0; i < 999; ++i)
-            form().RecordPoint(1, 2, 3);
+            WindowDriver::recordPoint(form(), 1, 2, 3);
         goOnLine();
         const auto measured = positionReply(" 001000", " 002000", " 003000", '1');
         f_.reply(measured);

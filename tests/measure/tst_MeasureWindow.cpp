@@ -48,8 +48,8 @@ private:
 
     // A measured point, as the reply handler hands it over.
     void Measure(float x, float y, float z) {
-        form_->PlotMeasuredPoint(x, y, z);
-        form_->RecordPoint(x, y, z);
+        WindowDriver::plotMeasuredPoint(form_, x, y, z);
+        WindowDriver::recordPoint(form_, x, y, z);
     }
     // A click on the recorded point of `series` with the plotted values (a, b).
     void Click(int series, double a, double b) {
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(drive::control<TStringGrid>(form_, "sgAngles")->Table().Cell(6, 0),
                  QStringLiteral("thetaYZ"));
         QCOMPARE(drive::control<TStringGrid>(form_, "sgDistance")->Table().RowCount(), 1000);
-        QVERIFY(!form_->HasRecordedPoints());
+        QVERIFY(!WindowDriver::hasRecordedPoints(form_));
         QVERIFY(drive::control<TStringGrid>(form_, "sgData")->isVisible());
         QVERIFY(!drive::control<QGroupBox>(form_, "gbInferredDistances")->isVisible());
     }
@@ -100,7 +100,7 @@ private Q_SLOTS:
     void distanceInTwoViews() {
         Measure(1, 2, 3);
         Measure(4, 6, 3);
-        QVERIFY(form_->HasRecordedPoints());
+        QVERIFY(WindowDriver::hasRecordedPoints(form_));
         drive::control<QToolButton>(form_, "sbDistance")->click();
         QVERIFY(drive::control<QGroupBox>(form_, "gbInferredDistances")->isVisible());
         QCOMPARE(drive::control<QGroupBox>(form_, "gbMeasuredData")->height(), 250);

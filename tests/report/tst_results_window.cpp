@@ -25,8 +25,8 @@ private:
     TTavlinForm& form() { return *f_.form; }
     TPlotViews* views() { return f_.views(); }
     void record(float x, float y, float z) {
-        form().PlotMeasuredPoint(x, y, z);
-        form().RecordPoint(x, y, z);
+        WindowDriver::plotMeasuredPoint(form(), x, y, z);
+        WindowDriver::recordPoint(form(), x, y, z);
     }
 
 private Q_SLOTS:
@@ -193,7 +193,7 @@ void TestResultsWindow::reportIsDrawnInVectors() {
     drive::control<QLineEdit>(form(), "edProjectName")->setText("Plate");
     for (int i = 1; i <= 40; ++i)
         record(float(i * 3 - 60), float((i * 37) % 100 - 50), float((i * 53) % 120 - 60));
-    form().PlotLiveMarker(5, 5, 5);
+    WindowDriver::plotLiveMarker(form(), 5, 5, 5);
     const QString pdf = f_.folder + "/Data/plate.pdf";
     f_.prompts.pushFile(pdf);
     f_.prompts.pushTexts(QStringList{"Anna", "Plate 3", "DRW-9", "SN 12"});

@@ -129,7 +129,7 @@ private Q_SLOTS:
         WindowFixture::removeSetup();
         window_.start();
         for (int i = 0; i < 12; ++i)
-            window_.form->RecordPoint(10.0f + (i % 2 ? 0.003f : 0.0f), 20.0f,
+            WindowDriver::recordPoint(window_.form, 10.0f + (i % 2 ? 0.003f : 0.0f), 20.0f,
                                       5.0f + (i % 3 == 0 ? 0.001f : 0.0f));
         unlock();
         TUncertaintyDialog* dialog = openDialog();

@@ -107,4 +107,32 @@ struct WindowDriver {
     template <class W> static bool shuttingDown(const W& form) {
         return drive::window(form).ShuttingDown;
     }
+
+    // Operations no single control starts (a reply arriving, a point
+    // recorded as the measure button records it, a save without its dialog).
+    template <class W> static void usbSuccess(W&& form) { drive::window(form).USBSuccess(); }
+    template <class W> static void shutdownTimer(W&& form) { drive::window(form).tShutdownTimer(); }
+    template <class W> static void recordPoint(W&& form, float x, float y, float z) {
+        drive::window(form).RecordPoint(x, y, z);
+    }
+    template <class W> static void plotMeasuredPoint(W&& form, float x, float y, float z) {
+        drive::window(form).PlotMeasuredPoint(x, y, z);
+    }
+    template <class W> static void plotLiveMarker(W&& form, float x, float y, float z) {
+        drive::window(form).PlotLiveMarker(x, y, z);
+    }
+    template <class W> static void clearAll(W&& form) { drive::window(form).ClearAll(); }
+    template <class W> static bool hasRecordedPoints(const W& form) {
+        return drive::window(form).HasRecordedPoints();
+    }
+    template <class W> static bool saveProject(W&& form) {
+        return drive::window(form).SaveProject();
+    }
+    template <class W> static void saveViewPicture(W&& form, int view) {
+        drive::window(form).SaveViewPicture(view);
+    }
+    // A click on point `index` of the X-Y view's measured series.
+    template <class W> static void series1Click(W&& form, int index) {
+        drive::window(form).Series1Click(index);
+    }
 };

@@ -54,7 +54,7 @@ private Q_SLOTS:
         QVERIFY(f_.click("btnSaveCoordinates"));
         QCOMPARE(read(tablePath), rows);
 
-        QVERIFY(f_.form->SaveProject());
+        QVERIFY(WindowDriver::saveProject(f_.form));
         QByteArray project = read(f_.folder + QStringLiteral("/Data/Bracket A.prj"));
         const QRegularExpression filed(QStringLiteral("Filed on [^\r]+\r\n"));
         QVERIFY(filed.match(QString::fromLatin1(project)).hasMatch());

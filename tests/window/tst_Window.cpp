@@ -180,7 +180,7 @@ private Q_SLOTS:
         f_.start();
         f_.form->show();
         if (withPoint)
-            f_.form->RecordPoint(1, 2, 3);
+            WindowDriver::recordPoint(f_.form, 1, 2, 3);
         drive::control<QLineEdit>(f_.form, "edProjectName")->setText(projectName);
         for (bool answer : answers)
             f_.prompts.pushYesNo(answer);
@@ -200,7 +200,7 @@ private Q_SLOTS:
         if (closed) {
             // A second request (the shutdown timer's) closes without a question.
             f_.prompts.clear();
-            f_.form->tShutdownTimer();
+            WindowDriver::shutdownTimer(f_.form);
             QVERIFY(f_.prompts.calls().isEmpty());
         }
     }
