@@ -452,7 +452,7 @@ private:
     void CreateResultsControls();
     void btnStatisticsClick();
     // "Finish part" in the Inspection window: the part's results to the store.
-    void FinishInspectedPart(class TInspectionWindow& window);
+    void FinishInspectedPart();
     void btnPictureClick(); // the view in front
     void btnFitAllClick();
     class TFormResults* Results = nullptr;

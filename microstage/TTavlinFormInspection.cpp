@@ -46,6 +46,8 @@ void TTavlinForm::CreateInspectionControls() {
             InspectionWindow->Refresh();
     });
     connect(Link, &TLinkMonitor::StaleChanged, InspectionWindow, &TInspectionWindow::ShowStale);
+    connect(InspectionWindow, &TInspectionWindow::FinishPartRequested, this,
+            &TTavlinForm::FinishInspectedPart);
     // Another system shows at once in the readouts, from the last reading.
     connect(InspectionWindow, &TInspectionWindow::SystemChanged, this, [this] {
         if (const auto& live = InspectionWindow->LivePosition())

@@ -67,9 +67,7 @@ void TTavlinForm::CreateProgramControls() {
     // the window is in view or not.
     // A run finishes its own parts: "Finish part" by hand would store half of one.
     connect(ProgramPanel, &TProgramPanel::ModeChanged, this, [this](TProgramPanel::Mode mode) {
-        if (auto* finish = InspectionWindow->findChild<QPushButton*>(
-                QStringLiteral("btnFinishPart")))
-            finish->setEnabled(mode != TProgramPanel::Mode::Running);
+        InspectionWindow->SetFinishPartEnabled(mode != TProgramPanel::Mode::Running);
         if (mode != TProgramPanel::Mode::Idle)
             btnInspectionClick();
     });

@@ -13,46 +13,12 @@
 #include "platform/Prompts.h"
 #include "platform/SetupDirectory.h"
 
-#include <QChildEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QLayout>
 #include <QPushButton>
 
-namespace {
-
-// The Inspection window is made on first use; its "Finish part" is wired the
-// moment it is first polished (before it is shown), whoever made it.
-class TInspectionWindowWatch : public QObject {
-public:
-    TInspectionWindowWatch(std::function<void(TInspectionWindow&)> wire, QObject* parent)
-        : QObject(parent)
-        , wire_(std::move(wire)) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ChildPolished)
-            if (auto* window =
-                    qobject_cast<TInspectionWindow*>(static_cast<QChildEvent*>(event)->child()))
-                wire_(*window);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void(TInspectionWindow&)> wire_;
-};
-
-} // namespace
-
 void TTavlinForm::CreateResultsControls() {
-    installEventFilter(new TInspectionWindowWatch(
-        [this](TInspectionWindow& window) {
-            if (window.property("finishPartWired").toBool())
-                return;
-            window.setProperty("finishPartWired", true);
-            connect(&window, &TInspectionWindow::FinishPartRequested, this,
-                    [this, &window] { FinishInspectedPart(window); });
-        },
-        this));
 
     auto* statistics = new QPushButton(QStringLiteral("Statistics…"), gbResults);
     statistics->setObjectName(QStringLiteral("btnStatistics"));
@@ -104,7 +70,8 @@ void TTavlinForm::btnStatisticsClick() {
     window->activateWindow();
 }
 
-void TTavlinForm::FinishInspectedPart(TInspectionWindow& window) {
+void TTavlinForm::FinishInspectedPart() {
+    TInspectionWindow& window = *InspectionWindow;
     window.Refresh(); // the verdicts of the tables as they are now
     if (auto part = Results::AskFinishedPart(window.Inspection(), window.State(), Prompts()))
         ResultsService().FinishPart(std::move(*part));

@@ -138,11 +138,12 @@ void TInspectionWindow::CreateControls() {
     lblPartSummary_->setAccessibleName(QStringLiteral("Part summary"));
     top->addWidget(lblPartSummary_, 1);
     // The part's results to the results store; whoever owns the store answers.
-    auto* finish = MakeButton(QStringLiteral("Finish part"), "btnFinishPart", this);
-    finish->setAccessibleName(QStringLiteral("Finish part"));
-    finish->setToolTip(QStringLiteral("Store this part's results (asks its serial number)"));
-    connect(finish, &QPushButton::clicked, this, &TInspectionWindow::FinishPartRequested);
-    top->addWidget(finish);
+    btnFinishPart_ = MakeButton(QStringLiteral("Finish part"), "btnFinishPart", this);
+    btnFinishPart_->setAccessibleName(QStringLiteral("Finish part"));
+    btnFinishPart_->setToolTip(
+        QStringLiteral("Store this part's results (asks its serial number)"));
+    connect(btnFinishPart_, &QPushButton::clicked, this, &TInspectionWindow::FinishPartRequested);
+    top->addWidget(btnFinishPart_);
     top->addWidget(new QLabel(QStringLiteral("Rule"), this));
     cbDecisionRule_ = Named(new QComboBox(this), "cbDecisionRule");
     cbDecisionRule_->setAccessibleName(QStringLiteral("Decision rule"));
@@ -307,6 +308,10 @@ void TInspectionWindow::Refresh() {
     if (live_)
         ShowLivePosition(live_->x(), live_->y(), live_->z());
     Q_EMIT Refreshed();
+}
+
+void TInspectionWindow::SetFinishPartEnabled(bool enabled) {
+    btnFinishPart_->setEnabled(enabled);
 }
 
 void TInspectionWindow::AddPanel(QWidget* panel) {

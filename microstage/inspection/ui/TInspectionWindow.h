@@ -38,6 +38,9 @@ public:
     // A panel of another capability (a part program's), shown under the
     // summary; the window owns it.
     void AddPanel(QWidget* panel);
+    // "Finish part" is not offered while something else finishes the part
+    // (a program run).
+    void SetFinishPartEnabled(bool enabled);
     // The last evaluation.
     const TInspectionState& State() const { return state_; }
 
@@ -124,6 +127,7 @@ private:
     QComboBox* cbDecisionRule_ = nullptr;
     QLabel* lblRule_ = nullptr;
     QLabel* lblPartSummary_ = nullptr;
+    QPushButton* btnFinishPart_ = nullptr;
 };
 
 // The background colour of a verdict's cell (always beside its words).
