@@ -130,7 +130,7 @@ TFeatureList HundredFeatures() {
         bore.direction = Eigen::Vector3d::UnitZ();
         bore.diameter = 4;
         bore.count = 8;
-        list.Add(bore, QStringLiteral("1-8"));
+        AddFeature(list, bore, QStringLiteral("1-8"));
     }
     for (int i = 0; i < 20; ++i) {
         TFitted line;
@@ -139,13 +139,13 @@ TFeatureList HundredFeatures() {
         line.direction = Eigen::Vector3d(1, i % 2 ? 1 : -1, 0).normalized();
         line.length = 10;
         line.count = 5;
-        list.Add(line, QStringLiteral("1-5"));
+        AddFeature(list, line, QStringLiteral("1-5"));
     }
     const auto add = [&list](TConstructionKind kind, const QStringList& sources) {
         const TConstruction construction{kind, sources};
         const TFitOutcome outcome = Construct(construction, list);
         if (outcome.fitted)
-            list.Add(*outcome.fitted, QString(), ConstructionText(construction));
+            AddFeature(list, *outcome.fitted, QString(), ConstructionText(construction));
         else
             qWarning("%s: %s", qPrintable(ConstructionText(construction)),
                      qPrintable(outcome.problem));

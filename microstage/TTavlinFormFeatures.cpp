@@ -37,8 +37,8 @@ void TTavlinForm::CreateFeatureControls() {
     btnFeatures->setGeometry(281, 18, 54, 25);
 
     FeatureWindow = new TFeatureWindow(
-        {nullptr, &project_.Coordinates(), &project_.Distances(), &project_.Angles()}, PlotViews,
-        Prompts(), this);
+        {nullptr, &project_.Coordinates(), &project_.Distances(), &project_.Angles(), &project_},
+        PlotViews, Prompts(), this);
     FeatureWindow->SetFrontView([this] {
         return sbXYView->isChecked()   ? 1
                : sbXZView->isChecked() ? 2

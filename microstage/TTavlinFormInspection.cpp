@@ -30,7 +30,7 @@ void TTavlinForm::CreateInspectionControls() {
     InspectionWindow = new TInspectionWindow(Prompts(), this);
     InspectionWindow->SetSources([this] {
         TInspectionSources sources;
-        sources.features = &FeatureWindow->Operations().List();
+        sources.features = &project_.Features();
         sources.data = &project_.Coordinates();
         sources.distances = &project_.Distances();
         sources.angles = &project_.Angles();

@@ -12,56 +12,36 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPointer>
 #include <QToolButton>
 
 namespace {
 
-// The plot views as the measurements see them. The window creates its
-// TPlotViews before the measurements; without it the series calls do nothing.
-class TFormMeasureViews : public QObject, public IMeasureViews {
+// The project's plot record as the measurements see it; the views draw it.
+class TRecordMeasureViews : public QObject, public IMeasureViews {
 public:
-    TFormMeasureViews(TPlotViews* views, QObject* owner)
+    TRecordMeasureViews(TPlotRecord& record, QObject* owner)
         : QObject(owner)
-        , views_(views) {}
+        , record_(record) {}
 
-    TPlotViews* Views() const { return views_; }
-
-    void ClearSeries(int series) override {
-        if (views_)
-            views_->ClearSeries(series);
-    }
+    void ClearSeries(int series) override { record_.Clear(series); }
     void AddPoint(int series, double a, double b, double c) override {
-        if (views_)
-            views_->AddPoint(series, a, b, c);
+        record_.Add(series, a, b, c);
     }
-    int Count(int series) const override { return views_ ? views_->Count(series) : 0; }
-    double XValue(int series, int index) const override {
-        return views_ ? views_->XValue(series, index) : 0;
-    }
-    double YValue(int series, int index) const override {
-        return views_ ? views_->YValue(series, index) : 0;
-    }
-    double ZValue(int series, int index) const override {
-        return views_ ? views_->ZValue(series, index) : 0;
-    }
-    void ClearAllSeries() override {
-        if (views_)
-            views_->ClearAllSeries();
-    }
-    void PlotMeasuredPoint(float x, float y, float z) override {
-        if (views_)
-            views_->PlotMeasuredPoint(x, y, z);
-    }
+    int Count(int series) const override { return record_.Count(series); }
+    double XValue(int series, int index) const override { return record_.At(series, index).a; }
+    double YValue(int series, int index) const override { return record_.At(series, index).b; }
+    double ZValue(int series, int index) const override { return record_.At(series, index).c; }
+    void ClearAllSeries() override { record_.ClearAll(); }
+    void PlotMeasuredPoint(float x, float y, float z) override { record_.AddStagePoint(x, y, z); }
 
 private:
-    QPointer<TPlotViews> views_;
+    TPlotRecord& record_;
 };
 
 } // namespace
 
 void TTavlinForm::CreateMeasureControls() {
-    auto* views = new TFormMeasureViews(PlotViews, this);
+    auto* views = new TRecordMeasureViews(project_.Plot(), this);
     TMeasureControls controls;
     controls.gbMeasuredData = gbMeasuredData;
     controls.gbInferredDistances = gbInferredDistances;
@@ -87,7 +67,7 @@ void TTavlinForm::CreateMeasureControls() {
     for (QToolButton* button : {sbDistance, sbAngle, sbDelete})
         connect(button, &QToolButton::clicked, this, [this] { sbDistanceClick(); });
     // The grids' selections reach the handlers through TMeasurement.
-    if (TPlotViews* plotViews = views->Views()) {
+    if (TPlotViews* plotViews = PlotViews) {
         connect(plotViews, &TPlotViews::SeriesClicked, this, [this](int series, int index) {
             switch (series) {
             case 1:

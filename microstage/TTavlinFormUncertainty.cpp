@@ -14,7 +14,7 @@
 Uncertainty::TResultContext TTavlinForm::ResultUncertainty() const {
     Uncertainty::TResultContext context;
     context.coordinates = &project_.Coordinates();
-    context.features = FeatureWindow ? &FeatureWindow->Operations().List() : nullptr;
+    context.features = &project_.Features();
     context.parameters = Uncertainty::ParameterValues(project_.Calibration());
     context.budget = Uncertainty::ReadBudget(platform::setupFilePath());
     context.calibrated = session_.Mode().calibrated;

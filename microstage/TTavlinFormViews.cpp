@@ -5,6 +5,8 @@
 
 void TTavlinForm::CreateViewControls() {
     auto* views = PlotViews = new TPlotViews(this);
+    // The views draw what the project's plot record holds.
+    views->Show(project_.Plot());
     // The view buttons' group has already put the clicked button down and released
     // the others (or released the one that was down) when the click arrives here.
     const auto HandleGraphView = [this, views] {
@@ -31,8 +33,7 @@ void TTavlinForm::PlotLiveMarker(float x, float y, float z) {
 }
 
 void TTavlinForm::PlotMeasuredPoint(float x, float y, float z) {
-    if (TPlotViews* views = PlotViews)
-        views->PlotMeasuredPoint(x, y, z);
+    project_.Plot().AddStagePoint(x, y, z);
 }
 
 void TTavlinForm::FormResize() {

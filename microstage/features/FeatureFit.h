@@ -4,57 +4,12 @@
 // geometric (Levenberg-Marquardt) fit. Coordinates are in millimetres. Needs
 // no widget; the feature table and the window build on it.
 
+#include "microstage/model/FeatureRecord.h"
+
 #include <Eigen/Core>
 #include <QString>
 #include <optional>
 #include <vector>
-
-// A point is a feature too: the mean of repeated points, or what a
-// construction gives (an intersection, a midpoint). An arc is a circle fitted
-// to part of its outline, with the angles its points cover; a slot is the
-// outline of two half circles joined by two straight sides.
-enum class TFeatureType { Line, Circle, Plane, Sphere, Point, Arc, Slot };
-
-// Where a circle or an arc is fitted: in the plane of its points (in space),
-// or in the plane of one of the plan views, its points seen as that view shows
-// them. A slot always lies in a plan view's plane.
-enum class TCirclePlane { Points, XY, XZ, YZ };
-
-// The reference feature the form error is measured from, and that the
-// feature's parameters describe: least squares; minimum zone (the narrowest
-// pair of parallel lines or planes, or concentric circles, holding the
-// points); and for circles the largest circle inside the points and the
-// smallest around them.
-enum class TFitReference { LeastSquares, MinimumZone, Inscribed, Circumscribed };
-
-struct TFitted {
-    TFeatureType type = TFeatureType::Line;
-    TCirclePlane plane = TCirclePlane::Points; // circles, arcs and slots
-    // Circle, arc, sphere, slot: the centre. Line: the middle of the stretch
-    // its points cover. Plane: the centroid of its points (which lies on it).
-    // Point: itself.
-    Eigen::Vector3d point = Eigen::Vector3d::Zero();
-    // Line: its direction; plane: its normal; circle, arc: the normal of its
-    // plane; slot: its long axis. A unit vector whose largest component is
-    // positive; zero for a sphere and a point.
-    Eigen::Vector3d direction = Eigen::Vector3d::Zero();
-    double diameter = 0; // circle, arc, sphere; a slot's width
-    double length = 0;   // line: the stretch its points cover; slot: end to end
-    // Arc: where it starts and ends, in degrees from 0 to 360, counter-
-    // clockwise from start to end about its centre as PlaneAxes() turn.
-    double startAngle = 0;
-    double endAngle = 0;
-    // Form error: the points' deviations from the feature (distance from a
-    // line, from a plane, from a sphere's surface, radial in a circle's plane).
-    double rms = 0;
-    double maxDeviation = 0; // the largest deviation, unsigned
-    TFitReference reference = TFitReference::LeastSquares;
-    // Straightness, flatness, roundness or sphericity: the peak-to-valley of
-    // the signed deviations from the reference feature (a line's in the plane
-    // its points span, a circle's radial in its plane), in millimetres.
-    double form = 0;
-    int count = 0; // points used
-};
 
 struct TFitOutcome {
     std::optional<TFitted> fitted;

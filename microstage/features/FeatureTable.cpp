@@ -19,14 +19,6 @@ constexpr std::array<TFeatureType, 7> Types = {
 constexpr std::array<TCirclePlane, 4> Planes = {TCirclePlane::Points, TCirclePlane::XY,
                                                 TCirclePlane::XZ, TCirclePlane::YZ};
 
-QChar TypeLetter(TFeatureType type) {
-    if (type == TFeatureType::Point)
-        return u'T';
-    if (type == TFeatureType::Slot)
-        return u'U';
-    return FeatureTypeName(type).at(0);
-}
-
 QString Millimetres(double value) {
     return NumberText::formatFixed3(value);
 }
@@ -130,17 +122,6 @@ QStringList FeatureHeaders() {
 
 QStringList FeatureTableHeaders() {
     return FeatureHeaders() << QStringLiteral("Start") << QStringLiteral("End");
-}
-
-QString FeatureReference(const TFeature& feature) {
-    return TypeLetter(feature.fit.type) + QString::number(feature.number);
-}
-
-std::optional<TFeatureType> ReferenceType(const QString& reference) {
-    for (const TFeatureType type : Types)
-        if (reference.startsWith(TypeLetter(type), Qt::CaseInsensitive))
-            return type;
-    return std::nullopt;
 }
 
 namespace {
@@ -343,56 +324,9 @@ std::optional<QList<int>> ParsePointList(const QString& text) {
     return points;
 }
 
-const TFeature* TFeatureList::Find(int number) const {
-    const auto found = std::find_if(features_.begin(), features_.end(),
-                                    [number](const TFeature& f) { return f.number == number; });
-    return found == features_.end() ? nullptr : &*found;
-}
-
-const TFeature* TFeatureList::FindReference(const QString& reference) const {
-    const QString wanted = reference.trimmed();
-    bool numbered = false;
-    const int number = wanted.mid(1).toInt(&numbered);
-    const TFeature* feature = numbered ? Find(number) : nullptr;
-    return feature && ReferenceType(wanted) == feature->fit.type ? feature : nullptr;
-}
-
-const TFeature& TFeatureList::Add(const TFitted& fitted, const QString& points,
-                                  const QString& madeFrom) {
-    TFeature feature{++lastNumber_, points, fitted, madeFrom};
+const TFeature& AddFeature(TFeatureList& list, const TFitted& fitted, const QString& points,
+                           const QString& madeFrom) {
+    const TFeature feature{list.NextNumber(), points, fitted, madeFrom};
     // Keep what the files hold, so a feature is the same after a save and a load.
-    features_.push_back(FeatureFromCells(FeatureFileCells(feature)).value_or(feature));
-    return features_.back();
-}
-
-bool TFeatureList::Update(int number, const TFitted& fitted, const std::optional<QString>& points) {
-    const auto found = std::find_if(features_.begin(), features_.end(),
-                                    [number](const TFeature& f) { return f.number == number; });
-    if (found == features_.end())
-        return false;
-    found->fit = fitted;
-    if (points)
-        found->points = *points;
-    return true;
-}
-
-bool TFeatureList::Remove(int number) {
-    const auto found = std::find_if(features_.begin(), features_.end(),
-                                    [number](const TFeature& f) { return f.number == number; });
-    if (found == features_.end())
-        return false;
-    features_.erase(found);
-    return true;
-}
-
-void TFeatureList::Clear() {
-    features_.clear();
-    lastNumber_ = 0;
-}
-
-void TFeatureList::Replace(std::vector<TFeature> features) {
-    features_ = std::move(features);
-    lastNumber_ = 0;
-    for (const TFeature& feature : features_)
-        lastNumber_ = std::max(lastNumber_, feature.number);
+    return list.Append(FeatureFromCells(FeatureFileCells(feature)).value_or(feature));
 }

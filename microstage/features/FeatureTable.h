@@ -12,15 +12,6 @@
 #include <optional>
 #include <vector>
 
-struct TFeature {
-    int number = 0;
-    QString points; // the point numbers used, as FormatPointList writes them
-    TFitted fit;
-    // A constructed feature: what it is made from ("Intersection L1 L2");
-    // empty for a feature fitted to points.
-    QString madeFrom;
-};
-
 // Columns of the feature table, its file lines and its project section.
 namespace FeatureCol {
 inline constexpr int Feature = 0, Type = 1, Points = 2, X = 3, Y = 4, Z = 5, I = 6, J = 7, K = 8,
@@ -37,13 +28,6 @@ inline constexpr int Start = 17, End = 18, ArcCount = 19;
 QStringList FeatureHeaders();
 // The feature table's columns: the files' and an arc's "Start" and "End".
 QStringList FeatureTableHeaders();
-
-// "L", "C", "P", "S", "T" (a point: "P" is the plane's), "A" (arc) or "U"
-// (slot, "S" being the sphere's) followed by the number: how the distance and
-// angle tables name a feature.
-QString FeatureReference(const TFeature& feature);
-// The type named by a reference's letter, or nothing.
-std::optional<TFeatureType> ReferenceType(const QString& reference);
 
 // The cells of one feature row: reference, type ("Circle X-Y" for a circle
 // fitted in a view's plane), points, point X Y Z, direction I J K (six
@@ -77,30 +61,8 @@ QString FormatPointList(const QList<int>& points);
 // that the work stays linear in the text.
 std::optional<QList<int>> ParsePointList(const QString& text);
 
-class TFeatureList {
-public:
-    static constexpr int Capacity = 999; // rows of the feature table
-
-    const std::vector<TFeature>& Features() const { return features_; }
-    bool IsEmpty() const { return features_.empty(); }
-    bool IsFull() const { return int(features_.size()) >= Capacity; }
-
-    const TFeature* Find(int number) const;
-    // The feature a reference such as "C1" names; its letter must match.
-    const TFeature* FindReference(const QString& reference) const;
-
-    // Adds the feature under the next number, as its file texts hold it
-    // (which is the feature itself); returns it.
-    const TFeature& Add(const TFitted& fitted, const QString& points, const QString& madeFrom = {});
-    // Gives feature `number` a new fit (a refit, a construction evaluated
-    // again), its points or sources unchanged unless given.
-    bool Update(int number, const TFitted& fitted, const std::optional<QString>& points = {});
-    bool Remove(int number);
-    void Clear();
-    // Replaces every feature; the next number follows the highest one.
-    void Replace(std::vector<TFeature> features);
-
-private:
-    std::vector<TFeature> features_;
-    int lastNumber_ = 0;
-};
+// Adds the feature under the list's next number, as its file texts hold it
+// (which is the feature itself), so that it is the same after a save and a
+// load; returns it.
+const TFeature& AddFeature(TFeatureList& list, const TFitted& fitted, const QString& points,
+                           const QString& madeFrom = {});

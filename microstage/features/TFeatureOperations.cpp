@@ -6,6 +6,7 @@
 #include "microstage/features/FeatureRelations.h"
 #include "microstage/measure/Geometry.h"
 #include "microstage/measure/TTextTable.h"
+#include "microstage/model/TProject.h"
 #include "platform/Prompts.h"
 
 #include <QHash>
@@ -21,7 +22,13 @@ TFeatureOperations::TFeatureOperations(const TFeatureTables& tables, IFeatureDra
                                        platform::IPrompts& prompts)
     : tables_(tables)
     , drawing_(drawing)
-    , prompts_(prompts) {}
+    , prompts_(prompts)
+    , list_(tables.project ? tables.project->Features() : ownList_) {}
+
+void TFeatureOperations::Changed() {
+    if (tables_.project)
+        tables_.project->FeaturesEdited();
+}
 
 void TFeatureOperations::Show() {
     TTextTable& table = *tables_.features;
@@ -38,6 +45,7 @@ void TFeatureOperations::Show() {
         ++row;
     }
     shownRows_.reset();
+    Changed();
 }
 
 int TFeatureOperations::Fit(TFeatureType type, TCirclePlane plane, const QString& points,
@@ -63,7 +71,7 @@ int TFeatureOperations::Fit(TFeatureType type, TCirclePlane plane, const QString
         prompts_.showMessage(outcome.problem);
         return -1;
     }
-    drawing_.Draw(list_.Add(*outcome.fitted, FormatPointList(*numbers)));
+    drawing_.Draw(AddFeature(list_, *outcome.fitted, FormatPointList(*numbers)));
     Show();
     return int(list_.Features().size());
 }
@@ -147,7 +155,7 @@ int TFeatureOperations::Construct(TConstructionKind kind, const QString& sources
         prompts_.showMessage(outcome.problem);
         return -1;
     }
-    drawing_.Draw(list_.Add(*outcome.fitted, QString(), ConstructionText(construction)));
+    drawing_.Draw(AddFeature(list_, *outcome.fitted, QString(), ConstructionText(construction)));
     Show();
     return int(list_.Features().size());
 }
@@ -176,6 +184,7 @@ QStringList TFeatureOperations::Recompute() {
         drawing_.Erase(number);
         drawing_.Draw(*list_.Find(number));
     }
+    Changed();
     return problems;
 }
 
@@ -293,6 +302,7 @@ void TFeatureOperations::Replace(const std::vector<TFeature>& features) {
 void TFeatureOperations::Clear() {
     Replace({});
     list_.Clear();
+    Changed();
 }
 
 int TFeatureOperations::WriteResultRow(TTextTable& table, const QStringList& cells,

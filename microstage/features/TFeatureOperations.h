@@ -16,6 +16,7 @@
 #include <QStringView>
 #include <functional>
 
+class TProject;
 class TTextTable;
 namespace platform {
 class IPrompts;
@@ -37,6 +38,9 @@ struct TFeatureTables {
     TTextTable* data = nullptr;     // coordinates
     TTextTable* distances = nullptr;
     TTextTable* angles = nullptr;
+    // The project whose feature list the operations work on, told of each
+    // change; none: the operations keep a list of their own.
+    TProject* project = nullptr;
 };
 
 class TFeatureOperations {
@@ -110,7 +114,10 @@ private:
     TFeatureTables tables_;
     IFeatureDrawing& drawing_;
     platform::IPrompts& prompts_;
-    TFeatureList list_;
+    void Changed();
+
+    TFeatureList ownList_;
+    TFeatureList& list_;
     std::function<QString(const TFeature&)> extraCell_;
     std::optional<QHash<QString, int>> shownRows_; // point number to row, while Show runs
 };

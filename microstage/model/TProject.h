@@ -1,9 +1,12 @@
 #pragma once
 // The record of the work, without widgets: the coordinate, distance and
 // angle tables (their texts are what the grids show and the files hold), the
-// point counter, the project name and the calibration in force. The grids,
+// point counter, the project name, the calibration in force, the features and
+// what the views plot. The grids,
 // views and files display and change it; it tells them through its signals.
 
+#include "microstage/model/FeatureRecord.h"
+#include "microstage/model/TPlotRecord.h"
 #include "microstage/model/TTextTable.h"
 #include "microstage/model/TableKind.h"
 #include "microstage/stage/Calibration.h"
@@ -56,6 +59,17 @@ public:
     // Coordinate row `row` as numbers, or nothing when the row is not in use
     // or one of its texts is not a number.
     std::optional<TRecordedPoint> Point(int row) const;
+    // The features fitted and constructed so far. The feature operations
+    // change the list in place and tell it with FeaturesEdited().
+    TFeatureList& Features() { return features_; }
+    const TFeatureList& Features() const { return features_; }
+    void FeaturesEdited() { Q_EMIT FeaturesChanged(); }
+
+    // What the views show: the recorded points as plotted (a point the full
+    // table refused is plotted all the same) and the construction lines.
+    TPlotRecord& Plot() { return plot_; }
+    const TPlotRecord& Plot() const { return plot_; }
+
     // Whether any point is recorded (coordinate row 1 in use).
     bool HasRecordedPoints() const { return coordinates_.RowInUse(1); }
 
@@ -63,6 +77,7 @@ Q_SIGNALS:
     void PointCounterChanged(int counter);
     void NameChanged(const QString& name);
     void CalibrationChanged();
+    void FeaturesChanged();
     // A cell of one of the three tables changed, or a table was emptied.
     void TablesChanged();
 
@@ -77,4 +92,6 @@ private:
     QString name_;
     CalibrationParameters calibration_;
     CalibrationParameters toldCalibration_;
+    TFeatureList features_;
+    TPlotRecord plot_;
 };

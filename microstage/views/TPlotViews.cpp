@@ -1,5 +1,6 @@
 #include "microstage/views/TPlotViews.h"
 
+#include "microstage/model/TPlotRecord.h"
 #include "microstage/views/T3DChart.h"
 #include "microstage/views/TPlanChart.h"
 
@@ -321,6 +322,12 @@ void TPlotViews::scrlRotate3DChange() {
 }
 void TPlotViews::scrlElevate3DChange() {
     chart3D_->SetElevation(elevateBar_->value());
+}
+
+void TPlotViews::Show(const TPlotRecord& record) {
+    connect(&record, &TPlotRecord::Added, this,
+            [this](int series, int, const TPlotPoint& p) { AddPoint(series, p.a, p.b, p.c); });
+    connect(&record, &TPlotRecord::Cleared, this, &TPlotViews::ClearSeries);
 }
 
 void TPlotViews::PlotMeasuredPoint(float x, float y, float z) {

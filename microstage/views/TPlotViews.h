@@ -29,6 +29,7 @@ class QScrollBar;
 class QWidget;
 class T3DChart;
 class TPlanChart;
+class TPlotRecord;
 
 class TPlotViews : public QObject {
     Q_OBJECT
@@ -58,6 +59,10 @@ public:
     // Each zoom bar (XY, XZ, YZ, 3D): maximum 100, minimum 5, position 100; the charts
     // end at -100..100 even if a bar already stood at 100.
     void InitZoomBars();
+
+    // Draws the record: each point it gains and each series it empties, from
+    // now on (a view shows a record from the start, before anything is added).
+    void Show(const TPlotRecord& record);
 
     // Adds the position to Series1..Series4 through the view mapping.
     void PlotMeasuredPoint(float x, float y, float z);

@@ -16,7 +16,7 @@ inline QString FullFeatureTableText(double offset) {
         fit.diameter = i % 2 ? 0 : 1;
         fit.length = i % 2 ? 3 : 0;
         fit.count = 4;
-        list.Add(fit, QStringLiteral("1-4"));
+        AddFeature(list, fit, QStringLiteral("1-4"));
     }
     return FeatureFile::TableLines(list).join(u'\n');
 }

@@ -6,9 +6,11 @@
 #include "microstage/features/FeatureTable.h"
 #include "microstage/features/TFeatureOperations.h"
 #include "microstage/measure/TTextTable.h"
+#include "microstage/model/TProject.h"
 #include "testing/TScriptedPrompts.h"
 
 #include <Eigen/Geometry>
+#include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 #include <numbers>
@@ -46,17 +48,18 @@ TFitted Round(const Vector3d& centre, double diameter) {
 // L11 square to P5.
 TFeatureList Sources() {
     TFeatureList list;
-    list.Add(Straight(TFeatureType::Line, {0, 0, 0}, {1, 0, 0}), "1 2");
-    list.Add(Straight(TFeatureType::Line, {5, -5, 0}, {0, 1, 0}), "3 4");
-    list.Add(Straight(TFeatureType::Line, {5, -5, 2}, {0, 1, 0}), "5 6");
-    list.Add(Straight(TFeatureType::Line, {0, 3, 0}, {1, 0, 0}), "7 8");
-    list.Add(Straight(TFeatureType::Plane, {0, 0, 1}, {0, 0, 1}), "9-11");
-    list.Add(Straight(TFeatureType::Line, {1, 2, 3}, {0, 0.6, 0.8}), "12 13");
+    AddFeature(list, Straight(TFeatureType::Line, {0, 0, 0}, {1, 0, 0}), "1 2");
+    AddFeature(list, Straight(TFeatureType::Line, {5, -5, 0}, {0, 1, 0}), "3 4");
+    AddFeature(list, Straight(TFeatureType::Line, {5, -5, 2}, {0, 1, 0}), "5 6");
+    AddFeature(list, Straight(TFeatureType::Line, {0, 3, 0}, {1, 0, 0}), "7 8");
+    AddFeature(list, Straight(TFeatureType::Plane, {0, 0, 1}, {0, 0, 1}), "9-11");
+    AddFeature(list, Straight(TFeatureType::Line, {1, 2, 3}, {0, 0.6, 0.8}), "12 13");
     for (const double degrees : {10.0, 100.0, 190.0, 280.0}) {
         const double a = degrees * std::numbers::pi / 180;
-        list.Add(Round(Vector3d(100 + 25 * std::cos(a), 50 + 25 * std::sin(a), 0), 6), "14-16");
+        AddFeature(list, Round(Vector3d(100 + 25 * std::cos(a), 50 + 25 * std::sin(a), 0), 6),
+                   "14-16");
     }
-    list.Add(Straight(TFeatureType::Line, {7, 7, 0}, {0, 0, 1}), "17 18");
+    AddFeature(list, Straight(TFeatureType::Line, {7, 7, 0}, {0, 0, 1}), "17 18");
     return list;
 }
 
@@ -168,7 +171,7 @@ void TestFeatureConstruction::textsRoundTrip() {
     TFeatureList list = Sources();
     const TFitted crossing =
         *IntersectLines(list.FindReference("L1")->fit, list.FindReference("L2")->fit).fitted;
-    const TFeature& added = list.Add(crossing, QString(), "Intersection L1 L2");
+    const TFeature& added = AddFeature(list, crossing, QString(), "Intersection L1 L2");
     QCOMPARE(FeatureReference(added), QStringLiteral("T12"));
     const QStringList cells = FeatureFileCells(added);
     QCOMPARE(cells.at(FeatureCol::Type), QStringLiteral("Point"));
@@ -182,7 +185,7 @@ void TestFeatureConstruction::textsRoundTrip() {
 
 // A constructed feature follows its sources: refitting a source without its
 // outlier moves the intersection; deleting a source leaves it as it was,
-// with a message.
+// with a message. The list worked on is the project's, told of each change.
 void TestFeatureConstruction::constructionsFollowTheirSources() {
     TTextTable features(FeatureCol::Count), data(4), distances(6), angles(7);
     features.SetHeaders(FeatureHeaders());
@@ -202,8 +205,13 @@ void TestFeatureConstruction::constructionsFollowTheirSources() {
         void Erase(int) override {}
     } drawing;
     platform::TScriptedPrompts prompts;
-    TFeatureOperations operations({&features, &data, &distances, &angles}, drawing, prompts);
+    TProject project;
+    QSignalSpy told(&project, &TProject::FeaturesChanged);
+    TFeatureOperations operations({&features, &data, &distances, &angles, &project}, drawing,
+                                  prompts);
+    QCOMPARE(&operations.List(), &project.Features());
     QCOMPARE(operations.Fit(TFeatureType::Line, TCirclePlane::Points, "1-12"), 1);
+    QCOMPARE(told.size(), 1);
     QCOMPARE(operations.Fit(TFeatureType::Line, TCirclePlane::Points, "13 14"), 2);
     QCOMPARE(operations.Construct(TConstructionKind::Intersection, "l1 L2"), 3);
     QCOMPARE(features.Cell(FeatureCol::MadeFrom, 3), QStringLiteral("Intersection L1 L2"));
@@ -219,7 +227,10 @@ void TestFeatureConstruction::constructionsFollowTheirSources() {
     QCOMPARE(features.Cell(FeatureCol::Y, 3), QStringLiteral("0.000"));
     QVERIFY(prompts.messages().isEmpty());
 
+    const qsizetype toldBefore = told.size();
     QVERIFY(operations.DeleteRow(2));
+    QVERIFY(told.size() > toldBefore);
+    QCOMPARE(project.Features().Features().size(), size_t(2));
     QCOMPARE(prompts.messages().size(), 1);
     QVERIFY2(prompts.messages().first().contains(
                  QStringLiteral("T3: There is no feature L2 in the feature table.")),

@@ -160,7 +160,7 @@ void TestFeatureFiles::rowsRoundTrip() {
     circle.maxDeviation = 0.0021;
     circle.count = 8;
     TFeatureList list;
-    const TFeature& added = list.Add(circle, QStringLiteral("1-8"));
+    const TFeature& added = AddFeature(list, circle, QStringLiteral("1-8"));
     QCOMPARE(
         FeatureCells(added),
         QStringList({"C1", "Circle X-Z", "1-8", "1.235", "0.000", "1000.500", "0.000000",
@@ -177,7 +177,7 @@ void TestFeatureFiles::rowsRoundTrip() {
     line.direction = Eigen::Vector3d(1, 1, 0).normalized();
     line.length = 12.5;
     line.count = 2;
-    const TFeature& second = list.Add(line, QStringLiteral("3 9"));
+    const TFeature& second = AddFeature(list, line, QStringLiteral("3 9"));
     QCOMPARE(FeatureReference(second), QStringLiteral("L2"));
     QCOMPARE(FeatureCells(second).mid(FeatureCol::I, 5),
              QStringList({"0.707107", "0.707107", "0.000000", "", "12.500"}));
@@ -235,10 +235,10 @@ void TestFeatureFiles::fullPrecisionRoundTrip() {
     point.point = (line.point + tilted.point) / 3;
     point.count = 2;
     TFeatureList list;
-    list.Add(line, "1-5");
-    list.Add(tilted, "6-10");
-    list.Add(circle, "1-8");
-    list.Add(point, QString(), "Midpoint L1 L2");
+    AddFeature(list, line, "1-5");
+    AddFeature(list, tilted, "6-10");
+    AddFeature(list, circle, "1-8");
+    AddFeature(list, point, QString(), "Midpoint L1 L2");
     QCOMPARE(list.Features()[2].fit.diameter, circle.diameter); // kept in full in memory
 
     const QStringList section = FeatureFile::SectionLines(list);

@@ -202,8 +202,8 @@ void TestFeatureShapes::slotFromEndsAndSides() {
     end1.diameter = 6.02;
     end2.diameter = 5.98;
     end1.count = end2.count = 5;
-    list.Add(end1, "1-5");
-    list.Add(end2, "6-10");
+    AddFeature(list, end1, "1-5");
+    AddFeature(list, end2, "6-10");
     TFitted side1, side2;
     side1.type = side2.type = TFeatureType::Line;
     side1.direction = side2.direction = Vector3d::UnitX();
@@ -211,8 +211,8 @@ void TestFeatureShapes::slotFromEndsAndSides() {
     side2.point = {21, 7.0, 0};
     side1.length = side2.length = 20;
     side1.count = side2.count = 4;
-    list.Add(side1, "11-14");
-    list.Add(side2, "15-18");
+    AddFeature(list, side1, "11-14");
+    AddFeature(list, side2, "15-18");
     const auto ends = Construct(*ParseConstruction("Slot A1 A2"), list);
     QVERIFY(ends.fitted);
     QCOMPARE(ends.fitted->type, TFeatureType::Slot);
@@ -230,7 +230,7 @@ void TestFeatureShapes::slotFromEndsAndSides() {
     QVERIFY(!Construct(*ParseConstruction("Slot A1 A2 A1 L4"), list).fitted);
     QVERIFY(!Construct(*ParseConstruction("Slot A1 A1"), list).fitted);
     // Built into the table, it loads back from a file.
-    list.Add(*sides.fitted, QString(), "Slot A1 A2 L3 L4");
+    AddFeature(list, *sides.fitted, QString(), "Slot A1 A2 L3 L4");
     const FeatureFile::TRead read =
         FeatureFile::ParseTable(FeatureFile::TableLines(list).join(u'\n'));
     QCOMPARE(read.badLineCount, 0);
@@ -246,8 +246,8 @@ void TestFeatureShapes::rowsRoundTrip() {
                                         SlotPoints(TCirclePlane::XZ, 1.0 / 3, 4, 20.0 / 3, 2, 17));
     QVERIFY(arc.fitted && slot.fitted);
     TFeatureList list;
-    list.Add(*arc.fitted, "1-6");
-    list.Add(*slot.fitted, "7-18");
+    AddFeature(list, *arc.fitted, "1-6");
+    AddFeature(list, *slot.fitted, "7-18");
     const QStringList cells = FeatureCells(list.Features()[0]);
     QCOMPARE(cells.size(), int(FeatureCol::ArcCount));
     QCOMPARE(cells[FeatureCol::Feature], QStringLiteral("A1"));

@@ -89,7 +89,7 @@ private:
         }
         const TFitOutcome fit = FitFeature(type, plane, stage);
         if (fit.fitted)
-            features.Add(*fit.fitted, FormatPointList(numbers));
+            AddFeature(features, *fit.fitted, FormatPointList(numbers));
     }
 
     double noise_;

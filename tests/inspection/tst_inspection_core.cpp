@@ -244,7 +244,7 @@ void TestInspectionCore::truePosition() {
     circle.point = {x, y, 0};
     circle.direction = Eigen::Vector3d::UnitZ();
     circle.diameter = diameter;
-    features.Add(circle, QString(), QStringLiteral("Given"));
+    AddFeature(features, circle, QString(), QStringLiteral("Given"));
     TTextTable data(4);
     TInspectionSources sources;
     sources.features = &features;

@@ -152,11 +152,12 @@ void TestProgramSteps::teachesByWatching() {
     TFeatureList features;
     TInspection inspection;
     // What exists when teaching begins is not taught.
-    features.Add(Fitted(TFeatureType::Line), QStringLiteral("1-2"));
+    AddFeature(features, Fitted(TFeatureType::Line), QStringLiteral("1-2"));
     watch.Begin(features, inspection);
 
-    features.Add(Fitted(TFeatureType::Line), QStringLiteral("3-4"));
-    features.Add(Fitted(TFeatureType::Point), QString(), QStringLiteral("Intersection L1 L2"));
+    AddFeature(features, Fitted(TFeatureType::Line), QStringLiteral("3-4"));
+    AddFeature(features, Fitted(TFeatureType::Point), QString(),
+               QStringLiteral("Intersection L1 L2"));
     watch.FeaturesChanged(features);
     ApplyInspectionStep(inspection, StepKind::Alignment, "A,2D,X-Y,L1,T3,", nullptr);
     watch.InspectionChanged(inspection);

@@ -151,8 +151,8 @@ void TestMeasurementReport::uncertaintyColumns() {
     std::vector<Eigen::Vector3d> points;
     for (int row = 1; row <= 4; ++row)
         points.push_back(*RowPoint(host.Table(TableKind::Coordinates), row));
-    features.Add(*FitFeature(TFeatureType::Circle, TCirclePlane::XY, points).fitted,
-                 QStringLiteral("1-4"));
+    AddFeature(features, *FitFeature(TFeatureType::Circle, TCirclePlane::XY, points).fitted,
+               QStringLiteral("1-4"));
     host.uncertainty.emplace();
     host.uncertainty->coordinates = &host.Table(TableKind::Coordinates);
     host.uncertainty->features = &features;

@@ -335,8 +335,9 @@ private Q_SLOTS:
         TFitted circle =
             *FitFeature(TFeatureType::Circle, TCirclePlane::XY, {stage.begin(), stage.begin() + 12})
                  .fitted;
-        features.Add(circle, QStringLiteral("1-12"));
-        features.Add(
+        AddFeature(features, circle, QStringLiteral("1-12"));
+        AddFeature(
+            features,
             *FitFeature(TFeatureType::Line, TCirclePlane::Points, {stage.begin() + 12, stage.end()})
                  .fitted,
             QStringLiteral("13-18"));

@@ -1,11 +1,13 @@
 #include "views/ViewsFixture.h"
 
+#include "microstage/model/TPlotRecord.h"
 #include "microstage/views/T3DChart.h"
 
 #include <QDir>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <qcustomplot.h>
@@ -29,6 +31,9 @@ private Q_SLOTS:
     void viewMapping_data();
     void viewMapping();
     void seriesOrder();
+    void recordKeepsTheDrawnOrder_data();
+    void recordKeepsTheDrawnOrder();
+    void clearingTheRecordClearsWhatTheViewsDrewAlone();
     void liveMarkerOnlyInDownViews();
     void clearAllSeries();
     void setUpRanges();
@@ -90,6 +95,67 @@ void TestPlotViews::seriesOrder() {
     QCOMPARE(f.views->XValue(3, 0), 1.0); // Y-Z sorts by the stage Y
     QCOMPARE(f.views->XValue(4, 0), 5.0);
     QCOMPARE(f.views->ZValue(4, 1), 4.0);
+}
+
+void TestPlotViews::recordKeepsTheDrawnOrder_data() {
+    // The a values added, in order, to one plan series and to the 3D series.
+    QTest::addColumn<QList<double>>("as");
+    const double nan = std::nan("");
+    QTest::newRow("ascending") << QList<double>{1, 2, 3};
+    QTest::newRow("descending: prepends") << QList<double>{3, 2, 1};
+    QTest::newRow("into the middle") << QList<double>{1, 5, 3, 4, 2};
+    QTest::newRow("tie with the last goes after it") << QList<double>{1, 2, 2, 2};
+    QTest::newRow("tie with the first goes before it") << QList<double>{1, 3, 1, 1};
+    QTest::newRow("tie in the middle goes before it") << QList<double>{1, 2, 3, 2, 2};
+    QTest::newRow("not a number") << QList<double>{2, nan, 1, 3, nan, 0};
+}
+
+void TestPlotViews::recordKeepsTheDrawnOrder() {
+    // A click names a point by its place in the drawn series and the
+    // measurements read that place from the record: the two orders must agree.
+    QFETCH(QList<double>, as);
+    TViewsFixture f;
+    TPlotRecord record;
+    f.views->Show(record);
+    for (int i = 0; i < as.size(); ++i) {
+        record.Add(9, as[i], i);
+        record.Add(12, as[i], i, -i);
+    }
+    for (int series : {9, 12}) {
+        QCOMPARE(record.Count(series), f.views->Count(series));
+        for (int index = 0; index < record.Count(series); ++index) {
+            const TPlotPoint p = record.At(series, index);
+            // The b values are distinct, so they name the point.
+            QCOMPARE(p.b, f.views->YValue(series, index));
+            QCOMPARE(p.c, f.views->ZValue(series, index));
+        }
+    }
+    // And the record's own rule: sorted by a where a is a number.
+    QList<double> drawn;
+    for (const TPlotPoint& p : record.Series(9)) {
+        if (!std::isnan(p.a))
+            drawn.append(p.a);
+    }
+    if (!std::any_of(as.begin(), as.end(), [](double a) { return std::isnan(a); }))
+        QVERIFY(std::is_sorted(drawn.begin(), drawn.end()));
+}
+
+void TestPlotViews::clearingTheRecordClearsWhatTheViewsDrewAlone() {
+    // "Clear" empties the record; the live marker, which only the views draw,
+    // goes with it, and a stage point shows in all four views.
+    TViewsFixture f;
+    TPlotRecord record;
+    f.views->Show(record);
+    record.AddStagePoint(10, 20, 30);
+    f.views->PlotLiveMarker(true, true, true, true, 1, 2, 3);
+    QCOMPARE(f.views->Count(3), 1);
+    QCOMPARE(f.views->XValue(3, 0), 20.0);
+    QCOMPARE(f.views->ZValue(4, 0), 20.0);
+    record.ClearAll();
+    for (int series = 1; series <= TPlotViews::SeriesCount; ++series) {
+        QCOMPARE(f.views->Count(series), 0);
+        QCOMPARE(record.Count(series), 0);
+    }
 }
 
 void TestPlotViews::liveMarkerOnlyInDownViews() {
