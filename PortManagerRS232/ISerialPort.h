@@ -34,15 +34,15 @@ class EOpenError : public EPortManagerError {
 public:
     EOpenError(TOpenFailure kind, const QString& device, const QString& message)
         : EPortManagerError(message)
-        , m_kind(kind)
-        , m_device(device) {}
-    TOpenFailure kind() const { return m_kind; }
+        , kind_(kind)
+        , device_(device) {}
+    TOpenFailure kind() const { return kind_; }
     // The device path that was tried; empty when the COM number names none.
-    const QString& device() const { return m_device; }
+    const QString& device() const { return device_; }
 
 private:
-    TOpenFailure m_kind;
-    QString m_device;
+    TOpenFailure kind_;
+    QString device_;
 };
 
 // Why a port refused to send a frame. The first four are retried by the
@@ -59,11 +59,11 @@ class ESendError : public EPortManagerError {
 public:
     ESendError(TSendFailure kind, const QString& message)
         : EPortManagerError(message)
-        , m_kind(kind) {}
-    TSendFailure kind() const { return m_kind; }
+        , kind_(kind) {}
+    TSendFailure kind() const { return kind_; }
 
 private:
-    TSendFailure m_kind;
+    TSendFailure kind_;
 };
 
 // Parity of the line. Any int can be stored (the panel shows "Unknown" for

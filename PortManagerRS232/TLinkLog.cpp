@@ -28,7 +28,7 @@ const char* kindName(TLinkLogEntry::Kind kind) {
 
 TLinkLog::TLinkLog(QObject* parent)
     : QObject(parent)
-    , m_entries(Capacity) {}
+    , entries_(Capacity) {}
 
 void TLinkLog::Add(TLinkLogEntry::Kind kind, const QString& text) {
     TLinkLogEntry entry{QDateTime::currentMSecsSinceEpoch(), kind, {}};
@@ -37,18 +37,18 @@ void TLinkLog::Add(TLinkLogEntry::Kind kind, const QString& text) {
                      QStringLiteral("... (%1 characters in all)").arg(text.size());
     else
         entry.text = text;
-    m_entries.append(entry);
-    ++m_total;
-    ++m_totals[std::size_t(kind)];
-    Q_EMIT Added(m_entries.last());
+    entries_.append(entry);
+    ++total_;
+    ++totals_[std::size_t(kind)];
+    Q_EMIT Added(entries_.last());
 }
 
 void TLinkLog::Clear() {
-    m_entries.clear();
+    entries_.clear();
 }
 
 const TLinkLogEntry& TLinkLog::At(int index) const {
-    return m_entries.at(m_entries.firstIndex() + index);
+    return entries_.at(entries_.firstIndex() + index);
 }
 
 QString TLinkLog::Format(const TLinkLogEntry& entry) {

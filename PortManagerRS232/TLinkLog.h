@@ -32,13 +32,13 @@ public:
     void Add(TLinkLogEntry::Kind kind, const QString& text);
     void Clear();
 
-    int Count() const { return int(m_entries.count()); }
+    int Count() const { return int(entries_.count()); }
     // Oldest first; index 0 .. Count() - 1.
     const TLinkLogEntry& At(int index) const;
     // Entries ever added, dropped ones included.
-    qint64 Total() const { return m_total; }
+    qint64 Total() const { return total_; }
     // Entries of one kind ever added, dropped ones included.
-    qint64 Total(TLinkLogEntry::Kind kind) const { return m_totals[std::size_t(kind)]; }
+    qint64 Total(TLinkLogEntry::Kind kind) const { return totals_[std::size_t(kind)]; }
 
     // "2026-12-17 10:41:07.123  sent     BR00", control characters shown as
     // escapes, so that one entry is one line.
@@ -50,7 +50,7 @@ Q_SIGNALS:
     void Added(const TLinkLogEntry& entry);
 
 private:
-    QContiguousCache<TLinkLogEntry> m_entries;
-    qint64 m_total = 0;
-    std::array<qint64, 6> m_totals{};
+    QContiguousCache<TLinkLogEntry> entries_;
+    qint64 total_ = 0;
+    std::array<qint64, 6> totals_{};
 };

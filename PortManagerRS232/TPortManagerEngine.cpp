@@ -56,234 +56,234 @@ QChar fromByte(char byte) {
 
 TPortManagerEngine::TPortManagerEngine(std::unique_ptr<ISerialPort> port, QObject* parent)
     : QObject(parent)
-    , m_panel(&noPanel)
-    , m_transmitEndSequence(QChar(13))
-    , m_receiveEndSequence(QChar(13)) {
+    , panel_(&noPanel)
+    , transmitEndSequence_(QChar(13))
+    , receiveEndSequence_(QChar(13)) {
     // Reserved once so that collecting characters never allocates.
-    m_receiveBuffer.reserve(ReservedReceiveBuffer);
-    m_transmitTimer.setInterval(m_tTimeout);
-    m_receiveTimer.setInterval(m_rTimeout);
-    connect(&m_transmitTimer, &QTimer::timeout, this, &TPortManagerEngine::TransmitTimerTick);
-    connect(&m_receiveTimer, &QTimer::timeout, this, &TPortManagerEngine::ReceiveTimeout);
+    receiveBuffer_.reserve(ReservedReceiveBuffer);
+    transmitTimer_.setInterval(tTimeout_);
+    receiveTimer_.setInterval(rTimeout_);
+    connect(&transmitTimer_, &QTimer::timeout, this, &TPortManagerEngine::TransmitTimerTick);
+    connect(&receiveTimer_, &QTimer::timeout, this, &TPortManagerEngine::ReceiveTimeout);
     SetSerialPort(port ? std::move(port) : std::make_unique<TQtSerialPort>());
 }
 
 TPortManagerEngine::~TPortManagerEngine() = default;
 
 void TPortManagerEngine::SetSerialPort(std::unique_ptr<ISerialPort> port) {
-    if (m_port)
-        m_port->disconnect(this);
-    m_port = std::move(port);
+    if (port_)
+        port_->disconnect(this);
+    port_ = std::move(port);
     ApplyLineSettings();
     ConnectPort();
 }
 
 void TPortManagerEngine::ConnectPort() {
-    connect(m_port.get(), &ISerialPort::TriggerAvail, this,
+    connect(port_.get(), &ISerialPort::TriggerAvail, this,
             &TPortManagerEngine::CharactersAvailable);
-    connect(m_port.get(), &ISerialPort::LinkLost, this, [this](const QString& message) {
-        m_log.Add(TLinkLogEntry::Kind::State, QStringLiteral("link lost: ") + message);
+    connect(port_.get(), &ISerialPort::LinkLost, this, [this](const QString& message) {
+        log_.Add(TLinkLogEntry::Kind::State, QStringLiteral("link lost: ") + message);
         Q_EMIT LinkLost(message);
     });
 }
 
 void TPortManagerEngine::ApplyLineSettings() {
-    m_port->SetComNumber(m_portNumber);
-    m_port->SetBaud(m_baudRate);
-    m_port->SetParity(m_parity);
-    m_port->SetDataBits(m_dataBits);
-    m_port->SetStopBits(m_stopBits);
+    port_->SetComNumber(portNumber_);
+    port_->SetBaud(baudRate_);
+    port_->SetParity(parity_);
+    port_->SetDataBits(dataBits_);
+    port_->SetStopBits(stopBits_);
 }
 
 void TPortManagerEngine::SetPanel(IPortManagerPanel* panel) {
-    m_panel = panel ? panel : &noPanel;
+    panel_ = panel ? panel : &noPanel;
 }
 
 void TPortManagerEngine::ShowSetting(TSetting setting) {
-    m_panel->ShowSetting(setting);
+    panel_->ShowSetting(setting);
 }
 
 void TPortManagerEngine::SetPortNumber(quint16 value) {
-    m_portNumber = value;
+    portNumber_ = value;
     ShowSetting(TSetting::PortNumber);
-    m_port->SetComNumber(value);
+    port_->SetComNumber(value);
 }
 
 void TPortManagerEngine::SetBaudRate(quint16 value) {
-    m_baudRate = value;
+    baudRate_ = value;
     ShowSetting(TSetting::BaudRate);
-    m_port->SetBaud(value);
+    port_->SetBaud(value);
 }
 
 void TPortManagerEngine::SetParity(TParity value) {
-    m_parity = value;
+    parity_ = value;
     ShowSetting(TSetting::Parity);
-    m_port->SetParity(value);
+    port_->SetParity(value);
 }
 
 void TPortManagerEngine::SetDataBits(quint16 value) {
-    m_dataBits = value;
+    dataBits_ = value;
     ShowSetting(TSetting::DataBits);
-    m_port->SetDataBits(value);
+    port_->SetDataBits(value);
 }
 
 void TPortManagerEngine::SetStopBits(quint16 value) {
-    m_stopBits = value;
+    stopBits_ = value;
     ShowSetting(TSetting::StopBits);
-    m_port->SetStopBits(value);
+    port_->SetStopBits(value);
 }
 
 void TPortManagerEngine::SetTTimeout(quint16 value) {
-    m_tTimeout = value;
-    m_transmitTimer.setInterval(value);
+    tTimeout_ = value;
+    transmitTimer_.setInterval(value);
     ShowSetting(TSetting::TTimeout);
 }
 
 void TPortManagerEngine::SetRTimeout(quint16 value) {
-    m_rTimeout = value;
-    m_receiveTimer.setInterval(value);
+    rTimeout_ = value;
+    receiveTimer_.setInterval(value);
     ShowSetting(TSetting::RTimeout);
 }
 
 void TPortManagerEngine::SetMaxTransmitAttempts(quint16 value) {
-    m_maxTransmitAttempts = value;
+    maxTransmitAttempts_ = value;
     ShowSetting(TSetting::MaxTransmitAttempts);
 }
 
 void TPortManagerEngine::SetMaxReceiveAttempts(quint16 value) {
-    m_maxReceiveAttempts = value;
+    maxReceiveAttempts_ = value;
     ShowSetting(TSetting::MaxReceiveAttempts);
 }
 
 void TPortManagerEngine::SetReceiveEndSequence(const QString& value) {
-    m_receiveEndSequence = value;
+    receiveEndSequence_ = value;
     // The running count must stay what counting the whole buffer gives.
-    m_endSequencesReceived = CountOccurrences(m_receiveEndSequence, m_receiveBuffer);
+    endSequencesReceived_ = CountOccurrences(receiveEndSequence_, receiveBuffer_);
 }
 
 void TPortManagerEngine::SetPortOpen(bool value) {
-    m_portOpen = value;
-    const bool wasOpen = m_port->IsOpen();
+    portOpen_ = value;
+    const bool wasOpen = port_->IsOpen();
     if (!value) {
-        m_port->SetOpen(false);
+        port_->SetOpen(false);
         if (wasOpen)
-            m_log.Add(TLinkLogEntry::Kind::State, QStringLiteral("closed ") + m_port->Device());
+            log_.Add(TLinkLogEntry::Kind::State, QStringLiteral("closed ") + port_->Device());
         return;
     }
     try {
-        m_port->SetOpen(true);
+        port_->SetOpen(true);
     } catch (const EOpenError& error) {
-        m_log.Add(TLinkLogEntry::Kind::Failure, QStringLiteral("cannot open: ") + error.message());
+        log_.Add(TLinkLogEntry::Kind::Failure, QStringLiteral("cannot open: ") + error.message());
         Q_EMIT OpenRefused(error.kind(), error.device(), error.message());
         throw;
     } catch (const EPortManagerError& error) {
-        m_log.Add(TLinkLogEntry::Kind::Failure, QStringLiteral("cannot open: ") + error.message());
+        log_.Add(TLinkLogEntry::Kind::Failure, QStringLiteral("cannot open: ") + error.message());
         Q_EMIT OpenRefused(TOpenFailure::Other, {}, error.message());
         throw;
     }
-    if (!wasOpen && m_port->IsOpen()) {
-        m_log.Add(TLinkLogEntry::Kind::State, QStringLiteral("opened ") + m_port->Device());
-        Q_EMIT PortOpened(m_port->Device());
+    if (!wasOpen && port_->IsOpen()) {
+        log_.Add(TLinkLogEntry::Kind::State, QStringLiteral("opened ") + port_->Device());
+        Q_EMIT PortOpened(port_->Device());
     }
 }
 
 void TPortManagerEngine::SetBusy(bool busy) {
-    m_busy = busy;
-    m_panel->SetBusy(busy);
+    busy_ = busy;
+    panel_->SetBusy(busy);
 }
 
 void TPortManagerEngine::SetErrorText(const QString& text) {
-    m_errorText = text;
-    m_panel->ShowError(text);
+    errorText_ = text;
+    panel_->ShowError(text);
 }
 
 void TPortManagerEngine::ShowCounter(TArrow which, quint16 value) {
     const QString text = value == 1 ? CounterOne : QLatin1Char('#') + QString::number(value);
     if (which == TArrow::Transmit)
-        m_panel->ShowTransmitCounter(text);
+        panel_->ShowTransmitCounter(text);
     else
-        m_panel->ShowReceiveCounter(text);
+        panel_->ShowReceiveCounter(text);
 }
 
 void TPortManagerEngine::SetCommand(const QString& value) {
-    if (m_busy)
+    if (busy_)
         return;
     StartTransaction(value, 0);
 }
 
 void TPortManagerEngine::SendTestCommand(const QString& text) {
-    if (!m_port->IsOpen())
+    if (!port_->IsOpen())
         SetPortOpen(true);
-    if (m_busy)
+    if (busy_)
         return;
-    m_panel->SetArrowColour(TArrow::Transmit, PanelColours::Grey);
-    m_panel->SetArrowColour(TArrow::Receive, PanelColours::Grey);
+    panel_->SetArrowColour(TArrow::Transmit, PanelColours::Grey);
+    panel_->SetArrowColour(TArrow::Receive, PanelColours::Grey);
     StartTransaction(text, 1);
 }
 
 void TPortManagerEngine::StartTransaction(const QString& command, quint16 firstAttempt) {
     SetBusy(true);
-    m_transmitAttempt = firstAttempt;
-    m_receiveAttempt = 1;
+    transmitAttempt_ = firstAttempt;
+    receiveAttempt_ = 1;
     ShowCounter(TArrow::Transmit, 1);
     ShowCounter(TArrow::Receive, 1);
     SetErrorText({});
-    m_command = command;
+    command_ = command;
     try {
         TransmitStep();
     } catch (...) {
         // The step could not open the port, or the port refused the frame in
         // a way no retry covers. No timer would ever end this transaction, so
         // it ends here and the writer hears why.
-        if (!m_transmitTimer.isActive() && !m_receiveTimer.isActive())
+        if (!transmitTimer_.isActive() && !receiveTimer_.isActive())
             SetBusy(false);
         throw;
     }
     // Not even handed over for lack of room, and nothing scheduled to try
     // again: end as a final transmit failure rather than stay busy for good.
-    if (m_busy && !m_transmitTimer.isActive() && !m_receiveTimer.isActive()) {
+    if (busy_ && !transmitTimer_.isActive() && !receiveTimer_.isActive()) {
         SetErrorText(QString::fromLatin1(failureLook(TTransmitFailure::BufferTooSmall).text));
         FinalTransmitFailure();
     }
 }
 
 void TPortManagerEngine::TransmitStep() {
-    if (!m_port->IsOpen())
+    if (!port_->IsOpen())
         SetPortOpen(true);
 
-    const QString frame = m_command + m_transmitEndSequence;
-    if (m_port->OutBuffFree() < frame.size())
+    const QString frame = command_ + transmitEndSequence_;
+    if (port_->OutBuffFree() < frame.size())
         return;
 
-    m_panel->ShowCommand(m_command);
-    m_panel->ShowReply({});
+    panel_->ShowCommand(command_);
+    panel_->ShowReply({});
     SetErrorText({});
-    m_reply.clear();
-    m_panel->RefreshConnectionPicture();
+    reply_.clear();
+    panel_->RefreshConnectionPicture();
 
-    if (m_useDSR) {
-        if (!m_port->DSR()) {
+    if (useDSR_) {
+        if (!port_->DSR()) {
             TransmitFailure(TTransmitFailure::DsrDown);
             return;
         }
-        m_transmitAttempt = 0;
+        transmitAttempt_ = 0;
         ShowCounter(TArrow::Transmit, 1);
     }
 
     // What arrived before this command cannot be its reply.
-    m_receiveBuffer.truncate(0);
-    m_endSequencesReceived = 0;
-    m_overflowed = false;
-    m_port->DiscardInput();
-    m_transmitTimer.stop();
-    m_transmitAttempt = 0;
+    receiveBuffer_.truncate(0);
+    endSequencesReceived_ = 0;
+    overflowed_ = false;
+    port_->DiscardInput();
+    transmitTimer_.stop();
+    transmitAttempt_ = 0;
     ShowCounter(TArrow::Transmit, 1);
-    platform::enableTimer(m_receiveTimer);
-    m_panel->SetArrowColour(TArrow::Transmit, PanelColours::Lime);
+    platform::enableTimer(receiveTimer_);
+    panel_->SetArrowColour(TArrow::Transmit, PanelColours::Lime);
 
     try {
-        m_port->PutString(frame.toLatin1());
-        m_log.Add(TLinkLogEntry::Kind::Sent, m_command);
+        port_->PutString(frame.toLatin1());
+        log_.Add(TLinkLogEntry::Kind::Sent, command_);
     } catch (const ESendError& error) {
         switch (error.kind()) {
         case TSendFailure::PutBlockFail:
@@ -304,25 +304,25 @@ void TPortManagerEngine::TransmitStep() {
 }
 
 void TPortManagerEngine::TransmitFailure(TTransmitFailure kind) {
-    m_log.Add(TLinkLogEntry::Kind::Failure, QLatin1String(failureLook(kind).text));
-    platform::enableTimer(m_transmitTimer);
-    if (m_transmitAttempt >= m_maxTransmitAttempts) {
+    log_.Add(TLinkLogEntry::Kind::Failure, QLatin1String(failureLook(kind).text));
+    platform::enableTimer(transmitTimer_);
+    if (transmitAttempt_ >= maxTransmitAttempts_) {
         FinalTransmitFailure();
         return;
     }
     const TFailureLook look = failureLook(kind);
-    m_panel->SetArrowColour(TArrow::Transmit, look.colour);
+    panel_->SetArrowColour(TArrow::Transmit, look.colour);
     SetErrorText(QString::fromLatin1(look.text));
-    ++m_transmitAttempt;
-    ShowCounter(TArrow::Transmit, m_transmitAttempt);
+    ++transmitAttempt_;
+    ShowCounter(TArrow::Transmit, transmitAttempt_);
 }
 
 void TPortManagerEngine::FinalTransmitFailure() {
-    m_transmitTimer.stop();
-    m_panel->SetArrowColour(TArrow::Transmit, PanelColours::Red);
-    m_panel->SetArrowColour(TArrow::Receive, PanelColours::Red);
-    m_failText = m_errorText;
-    m_reply.clear();
+    transmitTimer_.stop();
+    panel_->SetArrowColour(TArrow::Transmit, PanelColours::Red);
+    panel_->SetArrowColour(TArrow::Receive, PanelColours::Red);
+    failText_ = errorText_;
+    reply_.clear();
     SetBusy(false);
     Q_EMIT OnFail();
 }
@@ -336,10 +336,10 @@ void TPortManagerEngine::TransmitTimerTick() {
 }
 
 void TPortManagerEngine::ReceiveTimeout() {
-    m_log.Add(TLinkLogEntry::Kind::Failure,
-              QStringLiteral("no reply within %1 ms to %2").arg(m_rTimeout).arg(m_command));
-    if (m_receiveAttempt < m_maxReceiveAttempts) {
-        m_panel->SetArrowColour(TArrow::Receive, PanelColours::Yellow);
+    log_.Add(TLinkLogEntry::Kind::Failure,
+             QStringLiteral("no reply within %1 ms to %2").arg(rTimeout_).arg(command_));
+    if (receiveAttempt_ < maxReceiveAttempts_) {
+        panel_->SetArrowColour(TArrow::Receive, PanelColours::Yellow);
         // A retry whose port cannot be opened still counts as an attempt, so
         // that the transaction ends after MaxReceiveAttempts time-outs instead
         // of retrying forever; the error is reported after the bookkeeping.
@@ -350,15 +350,15 @@ void TPortManagerEngine::ReceiveTimeout() {
             error = QString::fromStdString(e.what());
         }
         SetErrorText(NoReplyText);
-        ++m_receiveAttempt;
-        ShowCounter(TArrow::Receive, m_receiveAttempt);
+        ++receiveAttempt_;
+        ShowCounter(TArrow::Receive, receiveAttempt_);
         if (!error.isEmpty())
             Q_EMIT UnhandledError(error);
         return;
     }
-    m_receiveTimer.stop();
-    m_panel->SetArrowColour(TArrow::Receive, PanelColours::Red);
-    m_failText = m_errorText;
+    receiveTimer_.stop();
+    panel_->SetArrowColour(TArrow::Receive, PanelColours::Red);
+    failText_ = errorText_;
     Q_EMIT OnFail();
     SetBusy(false);
 }
@@ -369,41 +369,41 @@ void TPortManagerEngine::CharactersAvailable(qint64 count) {
     // is still waiting.
     for (qint64 i = 0; i < count; ++i) {
         char byte = 0;
-        if (!m_port->GetChar(byte))
+        if (!port_->GetChar(byte))
             continue;
-        m_receiveBuffer.append(fromByte(byte));
+        receiveBuffer_.append(fromByte(byte));
         // One new character can end at most one new occurrence, and only at
         // the end of the buffer: this keeps the count equal to counting the
         // whole buffer (overlapping occurrences included).
-        if (!m_receiveEndSequence.isEmpty() && m_receiveBuffer.endsWith(m_receiveEndSequence))
-            ++m_endSequencesReceived;
-        if (m_endSequencesReceived == m_numberOfReceiveEndSequences) {
-            if (m_oneReplyPerCommand && !ExchangeInFlight())
-                UnrequestedLine(m_overflowed);
-            else if (m_overflowed)
+        if (!receiveEndSequence_.isEmpty() && receiveBuffer_.endsWith(receiveEndSequence_))
+            ++endSequencesReceived_;
+        if (endSequencesReceived_ == numberOfReceiveEndSequences_) {
+            if (oneReplyPerCommand_ && !ExchangeInFlight())
+                UnrequestedLine(overflowed_);
+            else if (overflowed_)
                 ReplyOverflowed();
             else
                 ReplyComplete();
-        } else if (m_receiveBuffer.size() >= MaxReceiveBuffer || m_overflowed) {
+        } else if (receiveBuffer_.size() >= MaxReceiveBuffer || overflowed_) {
             // Too long to be a reply. Keep only what could still be the start
             // of an end sequence, and go on counting them to find its end.
-            m_overflowed = true;
-            const qsizetype keep = qMax<qsizetype>(m_receiveEndSequence.size() - 1, 0);
-            if (m_receiveBuffer.size() > keep)
-                m_receiveBuffer.remove(0, m_receiveBuffer.size() - keep);
+            overflowed_ = true;
+            const qsizetype keep = qMax<qsizetype>(receiveEndSequence_.size() - 1, 0);
+            if (receiveBuffer_.size() > keep)
+                receiveBuffer_.remove(0, receiveBuffer_.size() - keep);
         }
     }
 }
 
 void TPortManagerEngine::ReplyComplete() {
-    m_panel->SetArrowColour(TArrow::Receive, PanelColours::Lime);
-    m_panel->RefreshConnectionPicture();
-    m_reply = RemoveOccurrences(m_receiveEndSequence, m_receiveBuffer);
-    m_log.Add(TLinkLogEntry::Kind::Reply, m_reply);
-    m_panel->ShowReply(m_reply);
-    m_receiveTimer.stop();
-    m_receiveBuffer.truncate(0);
-    m_endSequencesReceived = 0;
+    panel_->SetArrowColour(TArrow::Receive, PanelColours::Lime);
+    panel_->RefreshConnectionPicture();
+    reply_ = RemoveOccurrences(receiveEndSequence_, receiveBuffer_);
+    log_.Add(TLinkLogEntry::Kind::Reply, reply_);
+    panel_->ShowReply(reply_);
+    receiveTimer_.stop();
+    receiveBuffer_.truncate(0);
+    endSequencesReceived_ = 0;
     SetBusy(false);
     SetErrorText({});
     Q_EMIT OnSuccess();
@@ -412,35 +412,35 @@ void TPortManagerEngine::ReplyComplete() {
 bool TPortManagerEngine::ExchangeInFlight() const {
     // Busy alone is not enough: a command that could not be handed over yet
     // has nothing to be answered.
-    return m_busy && m_receiveTimer.isActive();
+    return busy_ && receiveTimer_.isActive();
 }
 
 void TPortManagerEngine::UnrequestedLine(bool overflowed) {
     // Nobody asked for it: never a reply, never a failure of the exchange
     // that may start next. Only the log hears of it.
-    const QString line = RemoveOccurrences(m_receiveEndSequence, m_receiveBuffer);
-    m_receiveBuffer.truncate(0);
-    m_endSequencesReceived = 0;
-    m_overflowed = false;
-    m_log.Add(TLinkLogEntry::Kind::Unrequested,
-              overflowed ? QStringLiteral("a line longer than %1 characters").arg(MaxReceiveBuffer)
-                         : line);
+    const QString line = RemoveOccurrences(receiveEndSequence_, receiveBuffer_);
+    receiveBuffer_.truncate(0);
+    endSequencesReceived_ = 0;
+    overflowed_ = false;
+    log_.Add(TLinkLogEntry::Kind::Unrequested,
+             overflowed ? QStringLiteral("a line longer than %1 characters").arg(MaxReceiveBuffer)
+                        : line);
 }
 
 void TPortManagerEngine::ReplyOverflowed() {
     // Only a part of the reply is left: a failed exchange, never a success.
-    m_receiveTimer.stop();
-    m_receiveBuffer.truncate(0);
-    m_endSequencesReceived = 0;
-    m_overflowed = false;
-    m_panel->SetArrowColour(TArrow::Receive, PanelColours::Red);
-    m_panel->ShowReply({});
-    m_reply.clear();
+    receiveTimer_.stop();
+    receiveBuffer_.truncate(0);
+    endSequencesReceived_ = 0;
+    overflowed_ = false;
+    panel_->SetArrowColour(TArrow::Receive, PanelColours::Red);
+    panel_->ShowReply({});
+    reply_.clear();
     SetErrorText(OverflowText);
-    m_log.Add(TLinkLogEntry::Kind::Failure, QStringLiteral("%1: reply longer than %2 characters")
-                                                .arg(OverflowText)
-                                                .arg(MaxReceiveBuffer));
-    m_failText = m_errorText;
+    log_.Add(TLinkLogEntry::Kind::Failure, QStringLiteral("%1: reply longer than %2 characters")
+                                               .arg(OverflowText)
+                                               .arg(MaxReceiveBuffer));
+    failText_ = errorText_;
     SetBusy(false);
     Q_EMIT OnFail();
 }

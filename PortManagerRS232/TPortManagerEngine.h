@@ -36,39 +36,39 @@ public:
     // Replaces the serial port (tests inject a fake); use before the first
     // transaction. The current line settings are passed to the new port.
     void SetSerialPort(std::unique_ptr<ISerialPort> port);
-    ISerialPort& SerialPort() const { return *m_port; }
+    ISerialPort& SerialPort() const { return *port_; }
 
     // The panel that shows the engine's state; nullptr for none. Not owned.
     void SetPanel(IPortManagerPanel* panel);
 
-    quint16 PortNumber() const { return m_portNumber; }
+    quint16 PortNumber() const { return portNumber_; }
     void SetPortNumber(quint16 value);
-    quint16 BaudRate() const { return m_baudRate; }
+    quint16 BaudRate() const { return baudRate_; }
     void SetBaudRate(quint16 value);
-    TParity Parity() const { return m_parity; }
+    TParity Parity() const { return parity_; }
     void SetParity(TParity value);
-    quint16 DataBits() const { return m_dataBits; }
+    quint16 DataBits() const { return dataBits_; }
     void SetDataBits(quint16 value);
-    quint16 StopBits() const { return m_stopBits; }
+    quint16 StopBits() const { return stopBits_; }
     void SetStopBits(quint16 value);
-    quint16 TTimeout() const { return m_tTimeout; }
+    quint16 TTimeout() const { return tTimeout_; }
     void SetTTimeout(quint16 value);
-    quint16 RTimeout() const { return m_rTimeout; }
+    quint16 RTimeout() const { return rTimeout_; }
     void SetRTimeout(quint16 value);
-    quint16 MaxTransmitAttempts() const { return m_maxTransmitAttempts; }
+    quint16 MaxTransmitAttempts() const { return maxTransmitAttempts_; }
     void SetMaxTransmitAttempts(quint16 value);
-    quint16 MaxReceiveAttempts() const { return m_maxReceiveAttempts; }
+    quint16 MaxReceiveAttempts() const { return maxReceiveAttempts_; }
     void SetMaxReceiveAttempts(quint16 value);
-    bool UseDSR() const { return m_useDSR; }
-    void SetUseDSR(bool value) { m_useDSR = value; }
-    QString TransmitEndSequence() const { return m_transmitEndSequence; }
-    void SetTransmitEndSequence(const QString& value) { m_transmitEndSequence = value; }
-    QString ReceiveEndSequence() const { return m_receiveEndSequence; }
+    bool UseDSR() const { return useDSR_; }
+    void SetUseDSR(bool value) { useDSR_ = value; }
+    QString TransmitEndSequence() const { return transmitEndSequence_; }
+    void SetTransmitEndSequence(const QString& value) { transmitEndSequence_ = value; }
+    QString ReceiveEndSequence() const { return receiveEndSequence_; }
     void SetReceiveEndSequence(const QString& value);
-    qint32 NumberOfReceiveEndSequences() const { return m_numberOfReceiveEndSequences; }
-    void SetNumberOfReceiveEndSequences(qint32 value) { m_numberOfReceiveEndSequences = value; }
+    qint32 NumberOfReceiveEndSequences() const { return numberOfReceiveEndSequences_; }
+    void SetNumberOfReceiveEndSequences(qint32 value) { numberOfReceiveEndSequences_ = value; }
 
-    QString Command() const { return m_command; }
+    QString Command() const { return command_; }
     // Starts a transaction unless one is running (then the value is ignored).
     // Throws EPortManagerError when the port cannot be opened or refuses the
     // frame for a reason that is not a transmit failure; the component is
@@ -77,7 +77,7 @@ public:
 
     // The stored value, not the port's state: a port lost or failing to open
     // stays "open" here, and the next transmit step opens it again.
-    bool PortOpen() const { return m_portOpen; }
+    bool PortOpen() const { return portOpen_; }
     // Stores the value, then opens or closes the port; opening may throw
     // EOpenError (the stored value stays true), after OpenRefused.
     void SetPortOpen(bool value);
@@ -87,25 +87,25 @@ public:
     // time-out) is logged and counted as unrequested and raises nothing. On
     // by default; off, every complete line raises OnSuccess as the component
     // always did.
-    bool OneReplyPerCommand() const { return m_oneReplyPerCommand; }
-    void SetOneReplyPerCommand(bool value) { m_oneReplyPerCommand = value; }
-    qint64 UnrequestedLines() const { return m_log.Total(TLinkLogEntry::Kind::Unrequested); }
+    bool OneReplyPerCommand() const { return oneReplyPerCommand_; }
+    void SetOneReplyPerCommand(bool value) { oneReplyPerCommand_ = value; }
+    qint64 UnrequestedLines() const { return log_.Total(TLinkLogEntry::Kind::Unrequested); }
 
     // The last exchanges, failures and changes of the link.
-    TLinkLog& Log() { return m_log; }
-    const TLinkLog& Log() const { return m_log; }
+    TLinkLog& Log() { return log_; }
+    const TLinkLog& Log() const { return log_; }
 
-    QString Reply() const { return m_reply; }
-    QString FailText() const { return m_failText; }
-    bool Busy() const { return m_busy; }
-    QString ErrorText() const { return m_errorText; }
-    quint16 TransmitAttempt() const { return m_transmitAttempt; }
-    quint16 ReceiveAttempt() const { return m_receiveAttempt; }
+    QString Reply() const { return reply_; }
+    QString FailText() const { return failText_; }
+    bool Busy() const { return busy_; }
+    QString ErrorText() const { return errorText_; }
+    quint16 TransmitAttempt() const { return transmitAttempt_; }
+    quint16 ReceiveAttempt() const { return receiveAttempt_; }
     // DSR as the connection picture reads it.
-    bool DSR() const { return m_port->DSR(); }
-    qsizetype ReceiveBufferSize() const { return m_receiveBuffer.size(); }
-    bool TransmitTimerActive() const { return m_transmitTimer.isActive(); }
-    bool ReceiveTimerActive() const { return m_receiveTimer.isActive(); }
+    bool DSR() const { return port_->DSR(); }
+    qsizetype ReceiveBufferSize() const { return receiveBuffer_.size(); }
+    bool TransmitTimerActive() const { return transmitTimer_.isActive(); }
+    bool ReceiveTimerActive() const { return receiveTimer_.isActive(); }
 
     // The panel's Send button: opens the port if needed (may throw), then, when
     // ready, sends the text as a new transaction whose transmit counter starts
@@ -143,40 +143,40 @@ private:
     void ShowCounter(TArrow which, quint16 value);
     void ShowSetting(TSetting setting);
 
-    std::unique_ptr<ISerialPort> m_port;
-    IPortManagerPanel* m_panel = nullptr;
-    TLinkLog m_log;
-    QTimer m_transmitTimer;
-    QTimer m_receiveTimer;
+    std::unique_ptr<ISerialPort> port_;
+    IPortManagerPanel* panel_ = nullptr;
+    TLinkLog log_;
+    QTimer transmitTimer_;
+    QTimer receiveTimer_;
 
-    quint16 m_portNumber = 1;
-    quint16 m_baudRate = 9600;
-    TParity m_parity = pNone;
-    quint16 m_dataBits = 8;
-    quint16 m_stopBits = 1;
-    quint16 m_tTimeout = 1000;
-    quint16 m_rTimeout = 1000;
-    quint16 m_maxTransmitAttempts = 10;
-    quint16 m_maxReceiveAttempts = 10;
-    bool m_useDSR = false;
-    QString m_transmitEndSequence;
-    QString m_receiveEndSequence;
-    qint32 m_numberOfReceiveEndSequences = 1;
-    QString m_command;
-    bool m_portOpen = false;
-    QString m_reply;
-    QString m_failText;
-    QString m_errorText;
-    bool m_busy = false;
-    quint16 m_transmitAttempt = 1;
-    quint16 m_receiveAttempt = 1;
+    quint16 portNumber_ = 1;
+    quint16 baudRate_ = 9600;
+    TParity parity_ = pNone;
+    quint16 dataBits_ = 8;
+    quint16 stopBits_ = 1;
+    quint16 tTimeout_ = 1000;
+    quint16 rTimeout_ = 1000;
+    quint16 maxTransmitAttempts_ = 10;
+    quint16 maxReceiveAttempts_ = 10;
+    bool useDSR_ = false;
+    QString transmitEndSequence_;
+    QString receiveEndSequence_;
+    qint32 numberOfReceiveEndSequences_ = 1;
+    QString command_;
+    bool portOpen_ = false;
+    QString reply_;
+    QString failText_;
+    QString errorText_;
+    bool busy_ = false;
+    quint16 transmitAttempt_ = 1;
+    quint16 receiveAttempt_ = 1;
 
     // Text received since the last transmit step or complete reply, and the
     // number of end sequences in it, kept up to date one character at a time.
-    QString m_receiveBuffer;
-    qint32 m_endSequencesReceived = 0;
+    QString receiveBuffer_;
+    qint32 endSequencesReceived_ = 0;
     // The reply being received outgrew MaxReceiveBuffer: its characters are
     // dropped until its end, which fails the exchange.
-    bool m_overflowed = false;
-    bool m_oneReplyPerCommand = true;
+    bool overflowed_ = false;
+    bool oneReplyPerCommand_ = true;
 };

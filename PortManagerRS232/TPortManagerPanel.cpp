@@ -117,9 +117,9 @@ QString counterText(quint16 attempt) {
 } // namespace
 
 TPortManagerPanel::TPortManagerPanel(QWidget& surface, TPortManagerEngine& engine)
-    : m_surfaceWidget(surface)
-    , m_engine(engine)
-    , m_surface(Width, Height, QImage::Format_RGB32) {
+    : surfaceWidget_(surface)
+    , engine_(engine)
+    , surface_(Width, Height, QImage::Format_RGB32) {
     initPanelResources();
     surface.setFont(smallFont());
 
@@ -198,15 +198,15 @@ TPortManagerPanel::TPortManagerPanel(QWidget& surface, TPortManagerEngine& engin
     indicator.setColor(QPalette::WindowText, Qt::black);
     stateIndicator->setPalette(indicator);
 
-    m_transmit.picture = loadPicture("TRANSMIT_ARROW");
-    m_transmit.place = QRect(TransmitArrowAt, m_transmit.picture.size());
-    m_transmit.colour = PanelColours::Grey;
-    m_receive.picture = loadPicture("RECEIVE_ARROW");
-    m_receive.place = QRect(ReceiveArrowAt, m_receive.picture.size());
-    m_receive.colour = PanelColours::Grey;
-    m_connection = loadPicture("CONNECTION");
-    m_noConnection = loadPicture("NO_CONNECTION");
-    m_possibleConnection = loadPicture("POSSIBLE_CONNECTION");
+    transmit_.picture = loadPicture("TRANSMIT_ARROW");
+    transmit_.place = QRect(TransmitArrowAt, transmit_.picture.size());
+    transmit_.colour = PanelColours::Grey;
+    receive_.picture = loadPicture("RECEIVE_ARROW");
+    receive_.place = QRect(ReceiveArrowAt, receive_.picture.size());
+    receive_.colour = PanelColours::Grey;
+    connection_ = loadPicture("CONNECTION");
+    noConnection_ = loadPicture("NO_CONNECTION");
+    possibleConnection_ = loadPicture("POSSIBLE_CONNECTION");
 
     Paint();
 }
@@ -231,11 +231,11 @@ QString TPortManagerPanel::ParityText(int parity) {
 }
 
 TPortManagerPanel::TArrowState& TPortManagerPanel::Arrow(TArrow arrow) {
-    return arrow == TArrow::Transmit ? m_transmit : m_receive;
+    return arrow == TArrow::Transmit ? transmit_ : receive_;
 }
 
 QColor TPortManagerPanel::ArrowColour(TArrow arrow) const {
-    return arrow == TArrow::Transmit ? m_transmit.colour : m_receive.colour;
+    return arrow == TArrow::Transmit ? transmit_.colour : receive_.colour;
 }
 
 void TPortManagerPanel::SetArrowColour(TArrow which, const QColor& colour) {
@@ -257,28 +257,27 @@ void TPortManagerPanel::DrawArrow(TArrowState& arrow) {
             if (line[x] == body)
                 line[x] = colour;
     }
-    QPainter(&m_surface).drawImage(arrow.place.topLeft(), picture);
+    QPainter(&surface_).drawImage(arrow.place.topLeft(), picture);
     arrow.drawn = true;
-    ++m_arrowDraws;
-    m_surfaceWidget.update(arrow.place);
+    ++arrowDraws_;
+    surfaceWidget_.update(arrow.place);
 }
 
 void TPortManagerPanel::RefreshConnectionPicture() {
     TConnectionPicture picture = TConnectionPicture::PossibleConnection;
-    if (m_engine.UseDSR())
-        picture =
-            m_engine.DSR() ? TConnectionPicture::Connection : TConnectionPicture::NoConnection;
-    if (picture != m_picture)
+    if (engine_.UseDSR())
+        picture = engine_.DSR() ? TConnectionPicture::Connection : TConnectionPicture::NoConnection;
+    if (picture != picture_)
         DrawConnectionPicture(picture);
 }
 
 void TPortManagerPanel::DrawConnectionPicture(TConnectionPicture picture) {
-    const QImage& image = picture == TConnectionPicture::Connection     ? m_connection
-                          : picture == TConnectionPicture::NoConnection ? m_noConnection
-                                                                        : m_possibleConnection;
-    QPainter(&m_surface).drawImage(ConnectionPictureAt, image);
-    m_picture = picture;
-    m_surfaceWidget.update(QRect(ConnectionPictureAt, image.size()));
+    const QImage& image = picture == TConnectionPicture::Connection     ? connection_
+                          : picture == TConnectionPicture::NoConnection ? noConnection_
+                                                                        : possibleConnection_;
+    QPainter(&surface_).drawImage(ConnectionPictureAt, image);
+    picture_ = picture;
+    surfaceWidget_.update(QRect(ConnectionPictureAt, image.size()));
 }
 
 void TPortManagerPanel::SetBusy(bool busy) {
@@ -309,27 +308,27 @@ void TPortManagerPanel::ShowError(const QString& text) {
 }
 
 void TPortManagerPanel::ShowSetting(TSetting setting) {
-    settingsGrid->item(int(setting), 1)->setText(settingValue(m_engine, setting));
+    settingsGrid->item(int(setting), 1)->setText(settingValue(engine_, setting));
 }
 
 void TPortManagerPanel::Paint() {
-    QPainter painter(&m_surface);
+    QPainter painter(&surface_);
     painter.setPen(Qt::black);
     painter.setBrush(Silver);
     painter.drawRect(0, 0, Width - 1, Height - 1);
     painter.end();
 
-    m_transmit.drawn = false;
-    m_receive.drawn = false;
-    m_picture = TConnectionPicture::None;
+    transmit_.drawn = false;
+    receive_.drawn = false;
+    picture_ = TConnectionPicture::None;
     RefreshConnectionPicture();
-    SetArrowColour(TArrow::Transmit, m_transmit.colour);
-    SetArrowColour(TArrow::Receive, m_receive.colour);
+    SetArrowColour(TArrow::Transmit, transmit_.colour);
+    SetArrowColour(TArrow::Receive, receive_.colour);
 
-    ShowCommand(m_engine.Command());
-    ShowReply(m_engine.Reply());
-    ShowTransmitCounter(counterText(m_engine.TransmitAttempt()));
-    ShowReceiveCounter(counterText(m_engine.ReceiveAttempt()));
+    ShowCommand(engine_.Command());
+    ShowReply(engine_.Reply());
+    ShowTransmitCounter(counterText(engine_.TransmitAttempt()));
+    ShowReceiveCounter(counterText(engine_.ReceiveAttempt()));
     for (int row = 0; row < GridRows; ++row) {
         settingsGrid->item(row, 0)->setText(QLatin1String(SettingLabels[row]));
         ShowSetting(static_cast<TSetting>(row));
@@ -338,7 +337,7 @@ void TPortManagerPanel::Paint() {
 
 void TPortManagerPanel::SendClick() {
     try {
-        m_engine.SendTestCommand(testCommandBox->text());
+        engine_.SendTestCommand(testCommandBox->text());
     } catch (const std::exception& error) {
         Q_EMIT SendFailed(QString::fromStdString(error.what()));
     }

@@ -46,16 +46,16 @@ public:
     // The whole panel redrawn: frame, pictures, boxes, counters and grid.
     void Paint();
     // What the panel's own drawing looks like now (frame, arrows, picture).
-    const QImage& Surface() const { return m_surface; }
+    const QImage& Surface() const { return surface_; }
 
     // The text of the grid's Parity row for a stored value.
     static QString ParityText(int parity);
 
     QColor ArrowColour(TArrow arrow) const;
-    TConnectionPicture ConnectionPicture() const { return m_picture; }
+    TConnectionPicture ConnectionPicture() const { return picture_; }
     // How many times an arrow picture was drawn (tests: nothing is drawn for
     // a colour request that changes nothing).
-    int ArrowDraws() const { return m_arrowDraws; }
+    int ArrowDraws() const { return arrowDraws_; }
 
     QLabel* banner;
     QLineEdit* commandBox;
@@ -88,14 +88,14 @@ private:
     void DrawConnectionPicture(TConnectionPicture picture);
     void SendClick();
 
-    QWidget& m_surfaceWidget;
-    TPortManagerEngine& m_engine;
-    QImage m_surface;
-    TArrowState m_transmit;
-    TArrowState m_receive;
-    QImage m_connection;
-    QImage m_noConnection;
-    QImage m_possibleConnection;
-    TConnectionPicture m_picture = TConnectionPicture::None;
-    int m_arrowDraws = 0;
+    QWidget& surfaceWidget_;
+    TPortManagerEngine& engine_;
+    QImage surface_;
+    TArrowState transmit_;
+    TArrowState receive_;
+    QImage connection_;
+    QImage noConnection_;
+    QImage possibleConnection_;
+    TConnectionPicture picture_ = TConnectionPicture::None;
+    int arrowDraws_ = 0;
 };

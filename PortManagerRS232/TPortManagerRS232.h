@@ -18,57 +18,57 @@ public:
 
     // Replaces the serial port; use before the first transaction.
     void SetSerialPort(std::unique_ptr<ISerialPort> port) {
-        m_engine.SetSerialPort(std::move(port));
+        engine_.SetSerialPort(std::move(port));
     }
-    TPortManagerEngine& Engine() { return m_engine; }
-    const TPortManagerEngine& Engine() const { return m_engine; }
-    TPortManagerPanel& Panel() { return *m_panel; }
+    TPortManagerEngine& Engine() { return engine_; }
+    const TPortManagerEngine& Engine() const { return engine_; }
+    TPortManagerPanel& Panel() { return *panel_; }
 
     // Redraws the whole panel from the component's state.
-    void Paint() { m_panel->Paint(); }
+    void Paint() { panel_->Paint(); }
 
     // Published properties. Writing a line setting, a time-out or an attempt
     // limit takes effect at once; writing the port number of an open port
     // moves it and may throw EPortManagerError.
-    quint16 PortNumber() const { return m_engine.PortNumber(); }
-    void SetPortNumber(quint16 value) { m_engine.SetPortNumber(value); }
-    quint16 BaudRate() const { return m_engine.BaudRate(); }
-    void SetBaudRate(quint16 value) { m_engine.SetBaudRate(value); }
-    TParity Parity() const { return m_engine.Parity(); }
-    void SetParity(TParity value) { m_engine.SetParity(value); }
-    quint16 DataBits() const { return m_engine.DataBits(); }
-    void SetDataBits(quint16 value) { m_engine.SetDataBits(value); }
-    quint16 StopBits() const { return m_engine.StopBits(); }
-    void SetStopBits(quint16 value) { m_engine.SetStopBits(value); }
-    quint16 TTimeout() const { return m_engine.TTimeout(); }
-    void SetTTimeout(quint16 value) { m_engine.SetTTimeout(value); }
-    quint16 RTimeout() const { return m_engine.RTimeout(); }
-    void SetRTimeout(quint16 value) { m_engine.SetRTimeout(value); }
-    quint16 MaxTransmitAttempts() const { return m_engine.MaxTransmitAttempts(); }
-    void SetMaxTransmitAttempts(quint16 value) { m_engine.SetMaxTransmitAttempts(value); }
-    quint16 MaxReceiveAttempts() const { return m_engine.MaxReceiveAttempts(); }
-    void SetMaxReceiveAttempts(quint16 value) { m_engine.SetMaxReceiveAttempts(value); }
-    bool UseDSR() const { return m_engine.UseDSR(); }
-    void SetUseDSR(bool value) { m_engine.SetUseDSR(value); }
-    QString TransmitEndSequence() const { return m_engine.TransmitEndSequence(); }
-    void SetTransmitEndSequence(const QString& value) { m_engine.SetTransmitEndSequence(value); }
-    QString ReceiveEndSequence() const { return m_engine.ReceiveEndSequence(); }
-    void SetReceiveEndSequence(const QString& value) { m_engine.SetReceiveEndSequence(value); }
-    qint32 NumberOfReceiveEndSequences() const { return m_engine.NumberOfReceiveEndSequences(); }
+    quint16 PortNumber() const { return engine_.PortNumber(); }
+    void SetPortNumber(quint16 value) { engine_.SetPortNumber(value); }
+    quint16 BaudRate() const { return engine_.BaudRate(); }
+    void SetBaudRate(quint16 value) { engine_.SetBaudRate(value); }
+    TParity Parity() const { return engine_.Parity(); }
+    void SetParity(TParity value) { engine_.SetParity(value); }
+    quint16 DataBits() const { return engine_.DataBits(); }
+    void SetDataBits(quint16 value) { engine_.SetDataBits(value); }
+    quint16 StopBits() const { return engine_.StopBits(); }
+    void SetStopBits(quint16 value) { engine_.SetStopBits(value); }
+    quint16 TTimeout() const { return engine_.TTimeout(); }
+    void SetTTimeout(quint16 value) { engine_.SetTTimeout(value); }
+    quint16 RTimeout() const { return engine_.RTimeout(); }
+    void SetRTimeout(quint16 value) { engine_.SetRTimeout(value); }
+    quint16 MaxTransmitAttempts() const { return engine_.MaxTransmitAttempts(); }
+    void SetMaxTransmitAttempts(quint16 value) { engine_.SetMaxTransmitAttempts(value); }
+    quint16 MaxReceiveAttempts() const { return engine_.MaxReceiveAttempts(); }
+    void SetMaxReceiveAttempts(quint16 value) { engine_.SetMaxReceiveAttempts(value); }
+    bool UseDSR() const { return engine_.UseDSR(); }
+    void SetUseDSR(bool value) { engine_.SetUseDSR(value); }
+    QString TransmitEndSequence() const { return engine_.TransmitEndSequence(); }
+    void SetTransmitEndSequence(const QString& value) { engine_.SetTransmitEndSequence(value); }
+    QString ReceiveEndSequence() const { return engine_.ReceiveEndSequence(); }
+    void SetReceiveEndSequence(const QString& value) { engine_.SetReceiveEndSequence(value); }
+    qint32 NumberOfReceiveEndSequences() const { return engine_.NumberOfReceiveEndSequences(); }
     void SetNumberOfReceiveEndSequences(qint32 value) {
-        m_engine.SetNumberOfReceiveEndSequences(value);
+        engine_.SetNumberOfReceiveEndSequences(value);
     }
 
-    QString Command() const { return m_engine.Command(); }
+    QString Command() const { return engine_.Command(); }
     // Starts a transaction unless one is running; throws EPortManagerError
     // when the port cannot be opened.
-    void SetCommand(const QString& value) { m_engine.SetCommand(value); }
-    bool PortOpen() const { return m_engine.PortOpen(); }
+    void SetCommand(const QString& value) { engine_.SetCommand(value); }
+    bool PortOpen() const { return engine_.PortOpen(); }
     // Opens or closes the port at once; opening may throw EPortManagerError.
-    void SetPortOpen(bool value) { m_engine.SetPortOpen(value); }
-    QString Reply() const { return m_engine.Reply(); }
-    QString FailText() const { return m_engine.FailText(); }
-    bool Busy() const { return m_engine.Busy(); }
+    void SetPortOpen(bool value) { engine_.SetPortOpen(value); }
+    QString Reply() const { return engine_.Reply(); }
+    QString FailText() const { return engine_.FailText(); }
+    bool Busy() const { return engine_.Busy(); }
 
 Q_SIGNALS:
     // A complete reply: Reply is set and the component is ready again.
@@ -89,6 +89,6 @@ protected:
 private:
     void ReportError(const QString& message);
 
-    TPortManagerEngine m_engine;
-    std::unique_ptr<TPortManagerPanel> m_panel;
+    TPortManagerEngine engine_;
+    std::unique_ptr<TPortManagerPanel> panel_;
 };

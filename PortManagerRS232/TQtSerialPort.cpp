@@ -40,80 +40,80 @@ std::optional<QSerialPort::StopBits> toQtStopBits(quint16 bits) {
 
 TQtSerialPort::TQtSerialPort(QObject* parent)
     : ISerialPort(parent)
-    , m_port(new QSerialPort(this)) {
-    m_port->setReadBufferSize(ReadBufferSize);
-    connect(m_port, &QSerialPort::readyRead, this, &TQtSerialPort::ReadyRead);
-    connect(m_port, &QSerialPort::errorOccurred, this, &TQtSerialPort::ErrorOccurred);
+    , port_(new QSerialPort(this)) {
+    port_->setReadBufferSize(ReadBufferSize);
+    connect(port_, &QSerialPort::readyRead, this, &TQtSerialPort::ReadyRead);
+    connect(port_, &QSerialPort::errorOccurred, this, &TQtSerialPort::ErrorOccurred);
 }
 
 TQtSerialPort::~TQtSerialPort() = default;
 
 QString TQtSerialPort::Describe() const {
-    return platform::describeComPort(m_comNumber);
+    return platform::describeComPort(comNumber_);
 }
 
 void TQtSerialPort::SetComNumber(quint16 number) {
-    if (number == m_comNumber)
+    if (number == comNumber_)
         return;
-    m_comNumber = number;
-    if (m_port->isOpen()) {
-        m_port->close();
+    comNumber_ = number;
+    if (port_->isOpen()) {
+        port_->close();
         Open();
     }
 }
 
 void TQtSerialPort::ApplyLineSettings() {
     // Values the line cannot take are left out here and named when opening.
-    m_port->setBaudRate(static_cast<qint32>(m_baud));
-    m_port->setParity(toQtParity(m_parity));
-    if (const auto bits = toQtDataBits(m_dataBits))
-        m_port->setDataBits(*bits);
-    if (const auto bits = toQtStopBits(m_stopBits))
-        m_port->setStopBits(*bits);
-    m_port->clearError();
+    port_->setBaudRate(static_cast<qint32>(baud_));
+    port_->setParity(toQtParity(parity_));
+    if (const auto bits = toQtDataBits(dataBits_))
+        port_->setDataBits(*bits);
+    if (const auto bits = toQtStopBits(stopBits_))
+        port_->setStopBits(*bits);
+    port_->clearError();
 }
 
 void TQtSerialPort::SetBaud(quint32 baud) {
-    m_baud = baud;
+    baud_ = baud;
     ApplyLineSettings();
 }
 
 void TQtSerialPort::SetParity(TParity parity) {
-    m_parity = parity;
+    parity_ = parity;
     ApplyLineSettings();
 }
 
 void TQtSerialPort::SetDataBits(quint16 bits) {
-    m_dataBits = bits;
+    dataBits_ = bits;
     ApplyLineSettings();
 }
 
 void TQtSerialPort::SetStopBits(quint16 bits) {
-    m_stopBits = bits;
+    stopBits_ = bits;
     ApplyLineSettings();
 }
 
 bool TQtSerialPort::IsOpen() const {
-    return m_port->isOpen();
+    return port_->isOpen();
 }
 
 void TQtSerialPort::SetOpen(bool open) {
     if (!open) {
-        m_port->close();
+        port_->close();
         return;
     }
-    if (!m_port->isOpen())
+    if (!port_->isOpen())
         Open();
 }
 
 void TQtSerialPort::ReadyRead() {
-    Q_EMIT TriggerAvail(m_port->bytesAvailable());
+    Q_EMIT TriggerAvail(port_->bytesAvailable());
     // Once its bounded buffer has filled, Qt stops reading from the device
     // until a read finds that buffer empty; a peek at the empty buffer is such
     // a read, so that the next characters are announced again.
-    if (m_port->isOpen() && m_port->bytesAvailable() == 0) {
+    if (port_->isOpen() && port_->bytesAvailable() == 0) {
         char next = 0;
-        m_port->peek(&next, 1);
+        port_->peek(&next, 1);
     }
 }
 
@@ -122,26 +122,26 @@ void TQtSerialPort::Refuse(TOpenFailure kind, const QString& device, const QStri
 }
 
 void TQtSerialPort::Open() {
-    if (m_comNumber == 0)
+    if (comNumber_ == 0)
         throw EOpenError(TOpenFailure::NoPortSelected, {},
                          QStringLiteral("No port selected (port number 0)"));
-    const QString device = platform::comPortDevice(m_comNumber);
+    const QString device = platform::comPortDevice(comNumber_);
     if (device.isEmpty())
         Refuse(TOpenFailure::NoSuchDevice, device, QStringLiteral("no such port"));
-    if (!toQtDataBits(m_dataBits))
+    if (!toQtDataBits(dataBits_))
         Refuse(TOpenFailure::BadSettings, device,
-               QStringLiteral("%1 data bits are not supported").arg(m_dataBits));
-    if (!toQtStopBits(m_stopBits))
+               QStringLiteral("%1 data bits are not supported").arg(dataBits_));
+    if (!toQtStopBits(stopBits_))
         Refuse(TOpenFailure::BadSettings, device,
-               QStringLiteral("%1 stop bits are not supported").arg(m_stopBits));
+               QStringLiteral("%1 stop bits are not supported").arg(stopBits_));
 
-    m_port->setPortName(device);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    port_->setPortName(device);
+    port_->setFlowControl(QSerialPort::NoFlowControl);
     ApplyLineSettings();
-    if (!m_port->open(QIODevice::ReadWrite)) {
-        QString reason = m_port->errorString();
+    if (!port_->open(QIODevice::ReadWrite)) {
+        QString reason = port_->errorString();
         TOpenFailure kind = TOpenFailure::Other;
-        switch (m_port->error()) {
+        switch (port_->error()) {
         case QSerialPort::DeviceNotFoundError:
             kind = TOpenFailure::NoSuchDevice;
             break;
@@ -158,52 +158,52 @@ void TQtSerialPort::Open() {
         default:
             break;
         }
-        m_port->clearError();
+        port_->clearError();
         Refuse(kind, device, reason);
     }
-    m_device = device;
+    device_ = device;
     // Modem lines cannot be set on a pseudo-terminal; that is no failure.
-    m_port->setDataTerminalReady(true);
-    m_port->setRequestToSend(true);
-    m_port->clear(QSerialPort::Input);
-    m_port->clearError();
+    port_->setDataTerminalReady(true);
+    port_->setRequestToSend(true);
+    port_->clear(QSerialPort::Input);
+    port_->clearError();
 }
 
 qint64 TQtSerialPort::OutBuffFree() const {
-    if (!m_port->isOpen())
+    if (!port_->isOpen())
         return OutSize;
-    return qMax<qint64>(0, OutSize - m_port->bytesToWrite());
+    return qMax<qint64>(0, OutSize - port_->bytesToWrite());
 }
 
 bool TQtSerialPort::DSR() const {
-    if (!m_port->isOpen())
+    if (!port_->isOpen())
         return false;
     // Reads as not asserted where the lines cannot be read (pseudo-terminals).
-    return m_port->pinoutSignals().testFlag(QSerialPort::DataSetReadySignal);
+    return port_->pinoutSignals().testFlag(QSerialPort::DataSetReadySignal);
 }
 
 void TQtSerialPort::PutString(QByteArrayView data) {
-    if (m_comNumber == 0)
+    if (comNumber_ == 0)
         throw ESendError(TSendFailure::NoPortSelected, QStringLiteral("No port selected"));
-    if (!m_port->isOpen())
+    if (!port_->isOpen())
         throw ESendError(TSendFailure::CommNotOpen, Describe() + QStringLiteral(": not open"));
     if (data.size() > OutSize)
         throw ESendError(TSendFailure::OutputBufferTooSmall,
                          Describe() + QStringLiteral(": output buffer too small"));
-    if (m_port->write(data.data(), data.size()) != data.size())
+    if (port_->write(data.data(), data.size()) != data.size())
         throw ESendError(TSendFailure::PutBlockFail,
-                         Describe() + QStringLiteral(": ") + m_port->errorString());
+                         Describe() + QStringLiteral(": ") + port_->errorString());
 }
 
 bool TQtSerialPort::GetChar(char& character) {
-    return m_port->getChar(&character);
+    return port_->getChar(&character);
 }
 
 void TQtSerialPort::DiscardInput() {
-    if (!m_port->isOpen())
+    if (!port_->isOpen())
         return;
-    m_port->clear(QSerialPort::Input);
-    m_port->readAll();
+    port_->clear(QSerialPort::Input);
+    port_->readAll();
 }
 
 void TQtSerialPort::ErrorOccurred(QSerialPort::SerialPortError error) {
@@ -220,13 +220,13 @@ void TQtSerialPort::ErrorOccurred(QSerialPort::SerialPortError error) {
     }
     // A vanished device makes Qt repeat the read error in a tight loop while
     // the port stays open: close at once and report the loss only once.
-    if (!m_port->isOpen())
+    if (!port_->isOpen())
         return;
     // The device that was open: once it has gone, the COM number may resolve
     // to something else (the default table) or to nothing.
-    const QString message = platform::comPortName(m_comNumber) + QStringLiteral(" (") + m_device +
-                            QStringLiteral("): ") + m_port->errorString();
-    m_port->close();
-    m_port->clearError();
+    const QString message = platform::comPortName(comNumber_) + QStringLiteral(" (") + device_ +
+                            QStringLiteral("): ") + port_->errorString();
+    port_->close();
+    port_->clearError();
     Q_EMIT LinkLost(message);
 }

@@ -25,7 +25,7 @@ public:
 
     bool IsOpen() const override;
     void SetOpen(bool open) override;
-    QString Device() const override { return m_device; }
+    QString Device() const override { return device_; }
 
     qint64 OutBuffFree() const override;
     bool DSR() const override;
@@ -42,11 +42,11 @@ private:
     [[noreturn]] void Refuse(TOpenFailure kind, const QString& device, const QString& reason) const;
 
     // Owned as a child: destroying it closes the port and removes its lock.
-    QSerialPort* m_port;
-    quint16 m_comNumber = 0;
-    QString m_device; // open now, or last open
-    quint32 m_baud = 9600;
-    TParity m_parity = pNone;
-    quint16 m_dataBits = 8;
-    quint16 m_stopBits = 1;
+    QSerialPort* port_;
+    quint16 comNumber_ = 0;
+    QString device_; // open now, or last open
+    quint32 baud_ = 9600;
+    TParity parity_ = pNone;
+    quint16 dataBits_ = 8;
+    quint16 stopBits_ = 1;
 };

@@ -4,63 +4,63 @@ TFakeSerialPort::TFakeSerialPort(QObject* parent)
     : ISerialPort(parent) {}
 
 void TFakeSerialPort::SetComNumber(quint16 number) {
-    m_comNumber = number;
-    if (m_open) {
-        m_open = false;
+    comNumber_ = number;
+    if (open_) {
+        open_ = false;
         SetOpen(true);
     }
 }
 
 void TFakeSerialPort::SetOpen(bool open) {
     if (!open) {
-        m_open = false;
+        open_ = false;
         return;
     }
-    if (m_open)
+    if (open_)
         return;
-    if (m_openFailure)
-        throw EOpenError(m_openFailureKind, m_devicePath, *m_openFailure);
-    m_open = true;
-    m_openedDevice = m_devicePath;
-    ++m_openCount;
+    if (openFailure_)
+        throw EOpenError(openFailureKind_, devicePath_, *openFailure_);
+    open_ = true;
+    openedDevice_ = devicePath_;
+    ++openCount_;
     DiscardInput();
 }
 
 void TFakeSerialPort::PutString(QByteArrayView data) {
-    ++m_sendAttempts;
-    if (m_sendFailuresLeft != 0) {
-        if (m_sendFailuresLeft > 0)
-            --m_sendFailuresLeft;
-        throw ESendError(m_sendFailure, QStringLiteral("scripted send failure"));
+    ++sendAttempts_;
+    if (sendFailuresLeft_ != 0) {
+        if (sendFailuresLeft_ > 0)
+            --sendFailuresLeft_;
+        throw ESendError(sendFailure_, QStringLiteral("scripted send failure"));
     }
-    if (!m_open)
+    if (!open_)
         throw ESendError(TSendFailure::CommNotOpen, QStringLiteral("port not open"));
-    m_sent.append(data.toByteArray());
+    sent_.append(data.toByteArray());
 }
 
 bool TFakeSerialPort::GetChar(char& character) {
-    if (m_readFailuresLeft > 0) {
-        --m_readFailuresLeft;
-        ++m_readPosition;
+    if (readFailuresLeft_ > 0) {
+        --readFailuresLeft_;
+        ++readPosition_;
         return false;
     }
-    if (m_readPosition >= m_input.size())
+    if (readPosition_ >= input_.size())
         return false;
-    character = m_input.at(m_readPosition++);
+    character = input_.at(readPosition_++);
     return true;
 }
 
 void TFakeSerialPort::DiscardInput() {
-    m_input.clear();
-    m_readPosition = 0;
+    input_.clear();
+    readPosition_ = 0;
 }
 
 void TFakeSerialPort::Deliver(const QByteArray& characters) {
     if (characters.isEmpty())
         return;
-    if (m_readPosition == m_input.size())
+    if (readPosition_ == input_.size())
         DiscardInput();
-    m_input.append(characters);
+    input_.append(characters);
     Q_EMIT TriggerAvail(characters.size());
 }
 
@@ -75,13 +75,13 @@ void TFakeSerialPort::DeliverInPieces(const QByteArray& characters,
 }
 
 void TFakeSerialPort::SetSendFailure(TSendFailure kind, int times) {
-    m_sendFailure = kind;
-    m_sendFailuresLeft = times;
+    sendFailure_ = kind;
+    sendFailuresLeft_ = times;
 }
 
 void TFakeSerialPort::LoseLink(const QString& message) {
-    if (!m_open)
+    if (!open_)
         return;
-    m_open = false;
+    open_ = false;
     Q_EMIT LinkLost(message);
 }

@@ -15,15 +15,15 @@ public:
 
     // --- ISerialPort
     void SetComNumber(quint16 number) override;
-    void SetBaud(quint32 baud) override { m_baud = baud; }
-    void SetParity(TParity parity) override { m_parity = parity; }
-    void SetDataBits(quint16 bits) override { m_dataBits = bits; }
-    void SetStopBits(quint16 bits) override { m_stopBits = bits; }
-    bool IsOpen() const override { return m_open; }
+    void SetBaud(quint32 baud) override { baud_ = baud; }
+    void SetParity(TParity parity) override { parity_ = parity; }
+    void SetDataBits(quint16 bits) override { dataBits_ = bits; }
+    void SetStopBits(quint16 bits) override { stopBits_ = bits; }
+    bool IsOpen() const override { return open_; }
     void SetOpen(bool open) override;
-    QString Device() const override { return m_openedDevice; }
-    qint64 OutBuffFree() const override { return m_outBuffFree; }
-    bool DSR() const override { return m_open && m_dsr; }
+    QString Device() const override { return openedDevice_; }
+    qint64 OutBuffFree() const override { return outBuffFree_; }
+    bool DSR() const override { return open_ && dsr_; }
     void PutString(QByteArrayView data) override;
     bool GetChar(char& character) override;
     void DiscardInput() override;
@@ -38,54 +38,54 @@ public:
     // Every later open throws EOpenError of this kind with this message;
     // nullopt lets opening succeed again.
     void SetOpenFailure(std::optional<QString> message, TOpenFailure kind = TOpenFailure::Other) {
-        m_openFailure = std::move(message);
-        m_openFailureKind = kind;
+        openFailure_ = std::move(message);
+        openFailureKind_ = kind;
     }
     // The device path the port opens (what Device() reports once open).
-    void SetDevicePath(const QString& path) { m_devicePath = path; }
+    void SetDevicePath(const QString& path) { devicePath_ = path; }
     // The next `times` sends (every send for -1) throw ESendError of this kind.
     void SetSendFailure(TSendFailure kind, int times = -1);
-    void ClearSendFailure() { m_sendFailuresLeft = 0; }
+    void ClearSendFailure() { sendFailuresLeft_ = 0; }
     // The next `count` character reads fail.
-    void FailReads(int count) { m_readFailuresLeft = count; }
-    void SetDSR(bool asserted) { m_dsr = asserted; }
-    void SetOutBuffFree(qint64 free) { m_outBuffFree = free; }
+    void FailReads(int count) { readFailuresLeft_ = count; }
+    void SetDSR(bool asserted) { dsr_ = asserted; }
+    void SetOutBuffFree(qint64 free) { outBuffFree_ = free; }
     // The device vanishes: the port closes and reports the loss.
     void LoseLink(const QString& message);
 
     // --- Record
     // Every frame handed over, in order.
-    const QList<QByteArray>& Sent() const { return m_sent; }
+    const QList<QByteArray>& Sent() const { return sent_; }
     // Every call of PutString, refused ones included.
-    int SendAttempts() const { return m_sendAttempts; }
-    void ClearSent() { m_sent.clear(); }
-    int OpenCount() const { return m_openCount; }
-    qsizetype Waiting() const { return m_input.size() - m_readPosition; }
-    quint16 ComNumber() const { return m_comNumber; }
-    quint32 Baud() const { return m_baud; }
-    TParity Parity() const { return m_parity; }
-    quint16 DataBits() const { return m_dataBits; }
-    quint16 StopBits() const { return m_stopBits; }
+    int SendAttempts() const { return sendAttempts_; }
+    void ClearSent() { sent_.clear(); }
+    int OpenCount() const { return openCount_; }
+    qsizetype Waiting() const { return input_.size() - readPosition_; }
+    quint16 ComNumber() const { return comNumber_; }
+    quint32 Baud() const { return baud_; }
+    TParity Parity() const { return parity_; }
+    quint16 DataBits() const { return dataBits_; }
+    quint16 StopBits() const { return stopBits_; }
 
 private:
-    bool m_open = false;
-    bool m_dsr = false;
-    quint16 m_comNumber = 0;
-    quint32 m_baud = 0;
-    TParity m_parity = pNone;
-    quint16 m_dataBits = 0;
-    quint16 m_stopBits = 0;
-    qint64 m_outBuffFree = OutSize;
-    std::optional<QString> m_openFailure;
-    TOpenFailure m_openFailureKind = TOpenFailure::Other;
-    QString m_devicePath = QStringLiteral("/dev/ttyFAKE0");
-    QString m_openedDevice;
-    TSendFailure m_sendFailure = TSendFailure::Other;
-    int m_sendFailuresLeft = 0;
-    int m_readFailuresLeft = 0;
-    int m_openCount = 0;
-    int m_sendAttempts = 0;
-    QList<QByteArray> m_sent;
-    QByteArray m_input;
-    qsizetype m_readPosition = 0;
+    bool open_ = false;
+    bool dsr_ = false;
+    quint16 comNumber_ = 0;
+    quint32 baud_ = 0;
+    TParity parity_ = pNone;
+    quint16 dataBits_ = 0;
+    quint16 stopBits_ = 0;
+    qint64 outBuffFree_ = OutSize;
+    std::optional<QString> openFailure_;
+    TOpenFailure openFailureKind_ = TOpenFailure::Other;
+    QString devicePath_ = QStringLiteral("/dev/ttyFAKE0");
+    QString openedDevice_;
+    TSendFailure sendFailure_ = TSendFailure::Other;
+    int sendFailuresLeft_ = 0;
+    int readFailuresLeft_ = 0;
+    int openCount_ = 0;
+    int sendAttempts_ = 0;
+    QList<QByteArray> sent_;
+    QByteArray input_;
+    qsizetype readPosition_ = 0;
 };

@@ -22,8 +22,8 @@ public:
     TLinkLogWindow(const TLinkLog& log, platform::IPrompts& prompts, const QString& folder,
                    QWidget* parent = nullptr);
 
-    QPlainTextEdit* Text() const { return m_text; }
-    QPushButton* SaveButton() const { return m_save; }
+    QPlainTextEdit* Text() const { return text_; }
+    QPushButton* SaveButton() const { return save_; }
 
     // Writes every entry to `path`; the error text when that failed.
     QString SaveTo(const QString& path) const;
@@ -36,10 +36,10 @@ private:
     void Append(const TLinkLogEntry& entry);
     void ShowCounts();
 
-    const TLinkLog& m_log;
-    platform::IPrompts& m_prompts;
-    QString m_folder;
-    QLabel* m_counts;
-    QPlainTextEdit* m_text;
-    QPushButton* m_save;
+    const TLinkLog& log_;
+    platform::IPrompts& prompts_;
+    QString folder_;
+    QLabel* counts_;
+    QPlainTextEdit* text_;
+    QPushButton* save_;
 };

@@ -18,15 +18,15 @@ bool devicePresent(int number) {
 
 TLinkMonitor::TLinkMonitor(QObject* parent)
     : QObject(parent)
-    , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
-    , m_present(devicePresent) {
-    m_checkTimer.setInterval(DeviceCheckInterval);
-    connect(&m_checkTimer, &QTimer::timeout, this, &TLinkMonitor::CheckDevice);
+    , clock_([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , present_(devicePresent) {
+    checkTimer_.setInterval(DeviceCheckInterval);
+    connect(&checkTimer_, &QTimer::timeout, this, &TLinkMonitor::CheckDevice);
     UpdateText();
 }
 
 void TLinkMonitor::SetPortNumber(int number) {
-    m_portNumber = number;
+    portNumber_ = number;
     UpdateText();
 }
 
@@ -49,16 +49,16 @@ QString TLinkMonitor::WithAdvice(TOpenFailure kind, const QString& message) {
 }
 
 void TLinkMonitor::OnLineChanged(bool down) {
-    m_onLine = down;
-    m_checkTimer.stop();
-    m_replyCount = 0;
+    onLine_ = down;
+    checkTimer_.stop();
+    replyCount_ = 0;
     SetState(down ? TState::Polling : TState::OffLine);
 }
 
 void TLinkMonitor::Opened(const QString& device) {
-    m_device = device;
-    if (m_onLine && m_state != TState::NoReply) {
-        m_checkTimer.stop();
+    device_ = device;
+    if (onLine_ && state_ != TState::NoReply) {
+        checkTimer_.stop();
         SetState(TState::Polling);
     }
     UpdateText();
@@ -66,30 +66,30 @@ void TLinkMonitor::Opened(const QString& device) {
 
 void TLinkMonitor::OpenRefused(TOpenFailure kind, const QString& device, const QString& message) {
     SetStale(true);
-    if (!m_onLine)
+    if (!onLine_)
         return;
     // A gone device that is still absent stays "gone"; anything else that
     // refuses says why.
-    if (!(m_state == TState::DeviceGone && kind == TOpenFailure::NoSuchDevice)) {
-        m_refused = message;
-        m_refusedKind = kind;
-        m_refusedDevice = device;
+    if (!(state_ == TState::DeviceGone && kind == TOpenFailure::NoSuchDevice)) {
+        refused_ = message;
+        refusedKind_ = kind;
+        refusedDevice_ = device;
         SetState(TState::CannotOpen);
     }
-    if (!m_checkTimer.isActive())
-        m_checkTimer.start();
+    if (!checkTimer_.isActive())
+        checkTimer_.start();
 }
 
 void TLinkMonitor::ReplyHandled() {
     SetStale(false);
-    if (!m_onLine)
+    if (!onLine_)
         return;
-    m_checkTimer.stop();
-    if (m_state != TState::Polling)
+    checkTimer_.stop();
+    if (state_ != TState::Polling)
         SetState(TState::Polling);
-    m_replyTimes[std::size_t(m_replyCount) % m_replyTimes.size()] = m_clock();
-    ++m_replyCount;
-    if (m_replyCount == 1 || RepliesPerSecond() != m_shownRate)
+    replyTimes_[std::size_t(replyCount_) % replyTimes_.size()] = clock_();
+    ++replyCount_;
+    if (replyCount_ == 1 || RepliesPerSecond() != shownRate_)
         UpdateText();
 }
 
@@ -97,42 +97,42 @@ void TLinkMonitor::ReplyNotUnderstood() {
     SetStale(true);
     // Polling goes on as after any reply, so the device check has nothing to
     // wait for; the rate counts understood replies only.
-    if (!m_onLine)
+    if (!onLine_)
         return;
-    m_checkTimer.stop();
+    checkTimer_.stop();
     SetState(TState::NotUnderstood);
 }
 
 void TLinkMonitor::ExchangeFailed() {
     SetStale(true);
-    if (m_onLine && (m_state == TState::Polling || m_state == TState::NotUnderstood))
+    if (onLine_ && (state_ == TState::Polling || state_ == TState::NotUnderstood))
         SetState(TState::NoReply);
 }
 
 void TLinkMonitor::LinkLost(const QString& message) {
     Q_UNUSED(message);
     SetStale(true);
-    if (!m_onLine)
+    if (!onLine_)
         return;
     SetState(TState::DeviceGone);
-    m_checkTimer.start();
+    checkTimer_.start();
 }
 
 void TLinkMonitor::SetNotice(const QString& notice) {
-    if (notice == m_notice)
+    if (notice == notice_)
         return;
-    m_notice = notice;
+    notice_ = notice;
     UpdateText();
 }
 
 void TLinkMonitor::SetState(TState state) {
     const bool wasTrouble = Trouble();
-    if (state != m_state) {
-        m_state = state;
+    if (state != state_) {
+        state_ = state;
         if (Trouble())
-            m_since = m_clock();
+            since_ = clock_();
         if (state == TState::Polling)
-            m_replyCount = 0;
+            replyCount_ = 0;
     }
     UpdateText();
     if (Trouble() && !wasTrouble)
@@ -140,49 +140,49 @@ void TLinkMonitor::SetState(TState state) {
 }
 
 void TLinkMonitor::SetStale(bool stale) {
-    if (stale == m_stale)
+    if (stale == stale_)
         return;
-    m_stale = stale;
+    stale_ = stale;
     Q_EMIT StaleChanged(stale);
 }
 
 void TLinkMonitor::CheckDevice() {
-    if (!m_onLine || !WaitingForDevice()) {
-        m_checkTimer.stop();
+    if (!onLine_ || !WaitingForDevice()) {
+        checkTimer_.stop();
         return;
     }
-    if (m_present(m_portNumber))
+    if (present_(portNumber_))
         Q_EMIT RetryWanted();
 }
 
 int TLinkMonitor::RepliesPerSecond() const {
-    const int n = qMin(m_replyCount, int(m_replyTimes.size()));
+    const int n = qMin(replyCount_, int(replyTimes_.size()));
     if (n < 2)
         return -1;
-    const std::size_t size = m_replyTimes.size();
-    const qint64 last = m_replyTimes[std::size_t(m_replyCount - 1) % size];
-    const qint64 first = m_replyTimes[std::size_t(m_replyCount - n) % size];
+    const std::size_t size = replyTimes_.size();
+    const qint64 last = replyTimes_[std::size_t(replyCount_ - 1) % size];
+    const qint64 first = replyTimes_[std::size_t(replyCount_ - n) % size];
     if (last <= first)
         return -1;
     return int(std::lround(double(n - 1) * 1000.0 / double(last - first)));
 }
 
 QString TLinkMonitor::PortText(const QString& device) const {
-    const QString name = platform::comPortName(m_portNumber);
+    const QString name = platform::comPortName(portNumber_);
     if (device.isEmpty() || device == name)
         return name;
     return name + QStringLiteral(" (") + device + u')';
 }
 
 QString TLinkMonitor::SinceText() const {
-    return QDateTime::fromMSecsSinceEpoch(m_since).time().toString(QStringLiteral("HH:mm:ss"));
+    return QDateTime::fromMSecsSinceEpoch(since_).time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 void TLinkMonitor::UpdateText() {
     QString text;
-    switch (m_state) {
+    switch (state_) {
     case TState::OffLine: {
-        const QString device = platform::comPortDevice(m_portNumber);
+        const QString device = platform::comPortDevice(portNumber_);
         if (device.isEmpty() || !QFileInfo::exists(device))
             // A first start: no port set up yet, or one with nothing behind it.
             text = QStringLiteral("Off line: %1 names no serial device; no port set up yet? Run "
@@ -196,45 +196,45 @@ void TLinkMonitor::UpdateText() {
         break;
     }
     case TState::Polling:
-        m_shownRate = RepliesPerSecond();
-        if (m_replyCount == 0)
+        shownRate_ = RepliesPerSecond();
+        if (replyCount_ == 0)
             text =
-                QStringLiteral("On line: %1, waiting for the first reply.").arg(PortText(m_device));
-        else if (m_shownRate < 0)
-            text = QStringLiteral("On line: %1, polling.").arg(PortText(m_device));
-        else if (m_shownRate == 0)
+                QStringLiteral("On line: %1, waiting for the first reply.").arg(PortText(device_));
+        else if (shownRate_ < 0)
+            text = QStringLiteral("On line: %1, polling.").arg(PortText(device_));
+        else if (shownRate_ == 0)
             text = QStringLiteral("On line: %1, polling, less than one reply per second.")
-                       .arg(PortText(m_device));
+                       .arg(PortText(device_));
         else
             text = QStringLiteral("On line: %1, polling, %2 replies per second.")
-                       .arg(PortText(m_device))
-                       .arg(m_shownRate);
+                       .arg(PortText(device_))
+                       .arg(shownRate_);
         break;
     case TState::NoReply:
         text = QStringLiteral("No reply from %1 since %2, retrying: the position shown is old. "
                               "Check that the controller is switched on and connected.")
-                   .arg(PortText(m_device), SinceText());
+                   .arg(PortText(device_), SinceText());
         break;
     case TState::DeviceGone:
         text = QStringLiteral("Device gone: %1 since %2, waiting for it to return: the position "
                               "shown is old. Polling resumes by itself once it is back.")
-                   .arg(PortText(m_device), SinceText());
+                   .arg(PortText(device_), SinceText());
         break;
     case TState::NotUnderstood:
         text = QStringLiteral("replies not understood from %1 since %2: check the speed setting "
                               "and the cable; the position shown is old.")
-                   .arg(PortText(m_device), SinceText());
+                   .arg(PortText(device_), SinceText());
         break;
     case TState::CannotOpen:
         text = QStringLiteral("Cannot open %1 Retrying every second.")
-                   .arg(WithAdvice(m_refusedKind, m_refused));
+                   .arg(WithAdvice(refusedKind_, refused_));
         break;
     }
-    if (!m_notice.isEmpty())
-        text += u' ' + m_notice;
-    if (text == m_text)
+    if (!notice_.isEmpty())
+        text += u' ' + notice_;
+    if (text == text_)
         return;
-    m_text = text;
-    qCInfo(lcLink).noquote() << m_text;
-    Q_EMIT TextChanged(m_text);
+    text_ = text;
+    qCInfo(lcLink).noquote() << text_;
+    Q_EMIT TextChanged(text_);
 }

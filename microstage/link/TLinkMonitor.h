@@ -26,7 +26,7 @@ public:
 
     // The COM number that "On Line" opens.
     void SetPortNumber(int number);
-    int PortNumber() const { return m_portNumber; }
+    int PortNumber() const { return portNumber_; }
 
     // --- what happened
     void OnLineChanged(bool down);
@@ -41,25 +41,25 @@ public:
     void SetNotice(const QString& notice);
 
     // --- what it means
-    TState State() const { return m_state; }
+    TState State() const { return state_; }
     // The readings on the screen are older than the last exchange.
-    bool Stale() const { return m_stale; }
+    bool Stale() const { return stale_; }
     // The status line's text.
-    QString Text() const { return m_text; }
+    QString Text() const { return text_; }
     // Polling waits for the device check instead of the poll delay.
     bool WaitingForDevice() const {
-        return m_state == TState::DeviceGone || m_state == TState::CannotOpen;
+        return state_ == TState::DeviceGone || state_ == TState::CannotOpen;
     }
-    bool Trouble() const { return m_state != TState::OffLine && m_state != TState::Polling; }
-    const QTimer& DeviceCheckTimer() const { return m_checkTimer; }
+    bool Trouble() const { return state_ != TState::OffLine && state_ != TState::Polling; }
+    const QTimer& DeviceCheckTimer() const { return checkTimer_; }
 
     // The message of a refused open, with what to do about it.
     static QString WithAdvice(TOpenFailure kind, const QString& message);
 
     // --- for tests: the clock (milliseconds since the epoch) and whether
     // the device behind a COM number is there.
-    void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
-    void SetDevicePresence(std::function<bool(int)> present) { m_present = std::move(present); }
+    void SetClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+    void SetDevicePresence(std::function<bool(int)> present) { present_ = std::move(present); }
 
 Q_SIGNALS:
     void TextChanged(const QString& text);
@@ -78,24 +78,24 @@ private:
     QString SinceText() const;
     int RepliesPerSecond() const;
 
-    TState m_state = TState::OffLine;
-    bool m_onLine = false;
-    bool m_stale = false;
-    int m_portNumber = 0;
-    QString m_device;  // open now, or last open
-    QString m_refused; // the message of the last refused open
-    TOpenFailure m_refusedKind = TOpenFailure::Other;
-    QString m_refusedDevice;
-    qint64 m_since = 0; // when the trouble began
-    QString m_notice;
-    QString m_text;
-    int m_shownRate = -1;
+    TState state_ = TState::OffLine;
+    bool onLine_ = false;
+    bool stale_ = false;
+    int portNumber_ = 0;
+    QString device_;  // open now, or last open
+    QString refused_; // the message of the last refused open
+    TOpenFailure refusedKind_ = TOpenFailure::Other;
+    QString refusedDevice_;
+    qint64 since_ = 0; // when the trouble began
+    QString notice_;
+    QString text_;
+    int shownRate_ = -1;
 
     // Times of the last replies, for the replies per second.
-    std::array<qint64, 8> m_replyTimes{};
-    int m_replyCount = 0;
+    std::array<qint64, 8> replyTimes_{};
+    int replyCount_ = 0;
 
-    QTimer m_checkTimer;
-    std::function<qint64()> m_clock;
-    std::function<bool(int)> m_present;
+    QTimer checkTimer_;
+    std::function<qint64()> clock_;
+    std::function<bool(int)> present_;
 };

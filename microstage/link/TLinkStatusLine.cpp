@@ -23,7 +23,7 @@ TLinkStatusLine::TLinkStatusLine(QWidget* parent)
 }
 
 void TLinkStatusLine::Show(const QString& text, bool trouble) {
-    m_trouble = trouble;
+    trouble_ = trouble;
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, trouble ? Alert : Calm);
     palette.setColor(QPalette::Active, QPalette::WindowText, Ink);

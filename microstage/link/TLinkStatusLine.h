@@ -16,8 +16,8 @@ public:
     // The text, and whether it reports trouble (a stronger background; the
     // words say it all the same).
     void Show(const QString& text, bool trouble);
-    bool ShowsTrouble() const { return m_trouble; }
+    bool ShowsTrouble() const { return trouble_; }
 
 private:
-    bool m_trouble = false;
+    bool trouble_ = false;
 };

@@ -114,10 +114,8 @@ public:
     // Ends the composition; what each block is, in order.
     std::vector<BlockInfo> finish() {
         cursor_.endEditBlock();
-        return std::move(blocks);
+        return std::move(blocks_);
     }
-
-    std::vector<BlockInfo> blocks;
 
     void heading(const QString& text, double pointSize) {
         QTextBlockFormat format;
@@ -208,11 +206,11 @@ public:
 
 private:
     void newBlock(const QTextBlockFormat& format, BlockInfo info) {
-        if (blocks.empty())
+        if (blocks_.empty())
             cursor_.setBlockFormat(format);
         else
             cursor_.insertBlock(format);
-        blocks.push_back(info);
+        blocks_.push_back(info);
     }
     void add(const QString& text, const QTextBlockFormat& format, const QFont& font,
              BlockInfo info) {
@@ -224,6 +222,7 @@ private:
 
     QTextCursor cursor_;
     double width_;
+    std::vector<BlockInfo> blocks_;
 };
 
 // One page: blocks first..last, under the repeated header row of `table` when the
@@ -476,8 +475,8 @@ int TMeasurementReport::Paint(QPagedPaintDevice& device) const {
     std::vector<QRectF> rects;
     rects.reserve(blocks.size());
     // One slot for each table's header: the three, those after them, the characteristics.
-    std::vector<std::size_t> headers(content_.tables.size() + std::size_t(content_.moreTables.size()) +
-                                     1);
+    std::vector<std::size_t> headers(content_.tables.size() +
+                                     std::size_t(content_.moreTables.size()) + 1);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const BlockInfo& info = blocks[rects.size()];
         if (info.part == Part::TableHeader)

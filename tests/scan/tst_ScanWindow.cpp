@@ -57,23 +57,23 @@ private Q_SLOTS:
     void replyBufferOverflow();
 
 private:
-    TFakeSio* sio = nullptr;
-    TRecordingScanPrompts* prompts = nullptr;
-    TForm1* form = nullptr;
+    TFakeSio* sio_ = nullptr;
+    TRecordingScanPrompts* prompts_ = nullptr;
+    TForm1* form_ = nullptr;
 };
 
 void TestScanWindow::init() {
     QDir(platform::setupDirectory()).removeRecursively();
-    sio = new TFakeSio;
-    prompts = new TRecordingScanPrompts;
-    form = new TForm1(*sio, *prompts);
-    form->Timer1->setInterval(20);
+    sio_ = new TFakeSio;
+    prompts_ = new TRecordingScanPrompts;
+    form_ = new TForm1(*sio_, *prompts_);
+    form_->Timer1->setInterval(20);
 }
 
 void TestScanWindow::cleanup() {
-    delete form;
-    delete prompts;
-    delete sio;
+    delete form_;
+    delete prompts_;
+    delete sio_;
 }
 
 void TestScanWindow::findsControllerOnCom4() {
@@ -84,31 +84,31 @@ void TestScanWindow::findsControllerOnCom4() {
                     QStringLiteral("1.5"));
     ini.WriteInteger(QStringLiteral("USB Comms"), QStringLiteral("Port Number"), 7);
 
-    sio->scripts[2] = {};
-    sio->scripts[3] = {};
-    sio->scripts[4] = {0, {}, {"BIR Tavlin stage 2.1\r"}};
+    sio_->scripts[2] = {};
+    sio_->scripts[3] = {};
+    sio_->scripts[4] = {0, {}, {"BIR Tavlin stage 2.1\r"}};
 
-    form->ButtonScan->click();
-    QTRY_COMPARE(prompts->boxes, QStringList{"FOUND!: PORT 4 found"});
+    form_->ButtonScan->click();
+    QTRY_COMPARE(prompts_->boxes, QStringList{"FOUND!: PORT 4 found"});
 
-    QCOMPARE(sio->resets, (QList<int>{1, 2, 3}));
-    QCOMPARE(sio->lastQueues, (QList<int>{2048, 512}));
-    QCOMPARE(sio->lineSettings.mid(4), (QList<QList<int>>{{3, 6}, {3, 0, 2, 8}}));
-    QCOMPARE(sio->sent[1], QByteArray("BI\r"));
-    QCOMPARE(sio->sent[3], QByteArray("BI\r"));
+    QCOMPARE(sio_->resets, (QList<int>{1, 2, 3}));
+    QCOMPARE(sio_->lastQueues, (QList<int>{2048, 512}));
+    QCOMPARE(sio_->lineSettings.mid(4), (QList<QList<int>>{{3, 6}, {3, 0, 2, 8}}));
+    QCOMPARE(sio_->sent[1], QByteArray("BI\r"));
+    QCOMPARE(sio_->sent[3], QByteArray("BI\r"));
     // The silent ports were given up; the found one stays open.
-    QCOMPARE(sio->dones, (QList<int>{1, 2}));
-    QCOMPARE(sio->openPorts(), QList<int>{3});
+    QCOMPARE(sio_->dones, (QList<int>{1, 2}));
+    QCOMPARE(sio_->openPorts(), QList<int>{3});
 
     QCOMPARE(setupPortNumber(), 4);
     QCOMPARE(ini.ReadString(QStringLiteral("Scale Factors"), QStringLiteral("Alpha X"), {}),
              QStringLiteral("1.5"));
-    QCOMPARE(form->ProgressBar1->value(), 0);
-    QCOMPARE(form->ProgressBar2->value(), 0);
-    QVERIFY(!form->ButtonScan->isEnabled());
-    QVERIFY(!form->Timer1->isActive());
-    QCOMPARE(form->Data.PortNo, 1);
-    QVERIFY(prompts->errors.isEmpty());
+    QCOMPARE(form_->ProgressBar1->value(), 0);
+    QCOMPARE(form_->ProgressBar2->value(), 0);
+    QVERIFY(!form_->ButtonScan->isEnabled());
+    QVERIFY(!form_->Timer1->isActive());
+    QCOMPARE(form_->Data.PortNo, 1);
+    QVERIFY(prompts_->errors.isEmpty());
 }
 
 void TestScanWindow::replies_data() {
@@ -138,28 +138,28 @@ void TestScanWindow::replies() {
     QFETCH(QList<QByteArray>, reply);
     QFETCH(bool, found);
 
-    sio->scripts[2] = {0, stale, reply};
-    form->ButtonScanClick();
-    QTRY_COMPARE(prompts->boxes.size(), 1);
-    QCOMPARE(prompts->boxes.first(), found ? QStringLiteral("FOUND!: PORT 2 found") : NotFound);
+    sio_->scripts[2] = {0, stale, reply};
+    form_->ButtonScanClick();
+    QTRY_COMPARE(prompts_->boxes.size(), 1);
+    QCOMPARE(prompts_->boxes.first(), found ? QStringLiteral("FOUND!: PORT 2 found") : NotFound);
     QCOMPARE(setupPortNumber(), found ? 2 : 99);
-    QCOMPARE(form->ButtonScan->isEnabled(), !found);
-    QCOMPARE(sio->resets, found ? QList<int>{1} : range(1, 49));
+    QCOMPARE(form_->ButtonScan->isEnabled(), !found);
+    QCOMPARE(sio_->resets, found ? QList<int>{1} : range(1, 49));
 }
 
 void TestScanWindow::missingPortsAreLoggedWithoutPause() {
-    sio->scripts[3] = {SioSystemError, {}, {}};
-    form->ButtonScanClick();
+    sio_->scripts[3] = {SioSystemError, {}, {}};
+    form_->ButtonScanClick();
 
     // All 49 ports were tried within the one click.
-    QCOMPARE(prompts->boxes.size(), 1);
-    QCOMPARE(sio->resets, range(1, 49));
-    QCOMPARE(sio->dones, range(1, 49));
-    QVERIFY(!form->Timer1->isActive());
+    QCOMPARE(prompts_->boxes.size(), 1);
+    QCOMPARE(sio_->resets, range(1, 49));
+    QCOMPARE(sio_->dones, range(1, 49));
+    QVERIFY(!form_->Timer1->isActive());
 
     // Each port named with its device and why it was skipped, before the
     // library's own lines.
-    const QStringList lines = form->MemoMain->toPlainText().split(u'\n');
+    const QStringList lines = form_->MemoMain->toPlainText().split(u'\n');
     QVERIFY2(QRegularExpression(
                  QStringLiteral("^COM2 \\(/dev/ttyS1\\): skipped, (no device|cannot open)$"))
                  .match(lines.value(0))
@@ -190,18 +190,18 @@ void TestScanWindow::skipReasons() {
     QFETCH(int, errorNumber);
     QFETCH(QString, reason);
     QFETCH(bool, toldInTheEnd);
-    sio->winErrorNumber = errorNumber;
-    sio->scripts[50] = {result, {}, {}};
-    form->ButtonScanClick();
-    QTRY_COMPARE(prompts->boxes.size(), 1);
+    sio_->winErrorNumber = errorNumber;
+    sio_->scripts[50] = {result, {}, {}};
+    form_->ButtonScanClick();
+    QTRY_COMPARE(prompts_->boxes.size(), 1);
 
-    const QStringList lines = form->MemoMain->toPlainText().split(u'\n');
+    const QStringList lines = form_->MemoMain->toPlainText().split(u'\n');
     const QString com50 = QStringLiteral("COM50 (/dev/ttyACM1): ");
     QVERIFY2(
         lines.contains(com50 + (result < 0 ? QStringLiteral("skipped, ") : QString()) + reason),
         qPrintable(lines.filter(QStringLiteral("COM50")).join(u'\n')));
     // Refused for lack of permission: the end says so, below its usual line.
-    const QString box = prompts->boxes.first();
+    const QString box = prompts_->boxes.first();
     QVERIFY(box.startsWith(NotFound));
     QCOMPARE(box.contains(QStringLiteral("COM50 (/dev/ttyACM1) refused access")), toldInTheEnd);
     QCOMPARE(box.contains(QStringLiteral("dialout")), toldInTheEnd);
@@ -219,8 +219,8 @@ void TestScanWindow::serialDevicesAreListed() {
     QVERIFY(QFile::link(device, platform::portLinkDirectory() + QStringLiteral("/COM77")));
 
     QCOMPARE(ComNumberOf(device), 77);
-    form->ShowSerialDevices();
-    const QStringList lines = form->MemoDevices->toPlainText().split(u'\n');
+    form_->ShowSerialDevices();
+    const QStringList lines = form_->MemoDevices->toPlainText().split(u'\n');
     QCOMPARE(lines.first(), QStringLiteral("Serial devices:"));
     QVERIFY2(lines.filter(QStringLiteral("COM77: ") + device + QStringLiteral(", linked as COM77"))
                      .size() == 1,
@@ -252,42 +252,42 @@ void TestScanWindow::notFoundEnd_data() {
 
 void TestScanWindow::notFoundEnd() {
     QFETCH(int, com50Result);
-    sio->scripts[50] = {com50Result, {}, {}};
+    sio_->scripts[50] = {com50Result, {}, {}};
     platform::TIniFile(platform::setupFilePath())
         .WriteInteger(QStringLiteral("USB Comms"), QStringLiteral("Port Number"), 7);
 
-    form->ButtonScan->click();
-    QTRY_COMPARE(prompts->boxes, QStringList{NotFound});
-    QVERIFY(form->ButtonScan->isEnabled());
-    QVERIFY(!form->Timer1->isActive());
-    QCOMPARE(form->ProgressBar1->value(), 0);
-    QCOMPARE(sio->dones.last(), 49);
+    form_->ButtonScan->click();
+    QTRY_COMPARE(prompts_->boxes, QStringList{NotFound});
+    QVERIFY(form_->ButtonScan->isEnabled());
+    QVERIFY(!form_->Timer1->isActive());
+    QCOMPARE(form_->ProgressBar1->value(), 0);
+    QCOMPARE(sio_->dones.last(), 49);
     QCOMPARE(setupPortNumber(), 7);
     // Nothing more happens by itself.
     QTest::qWait(60);
-    QCOMPARE(prompts->boxes.size(), 1);
+    QCOMPARE(prompts_->boxes.size(), 1);
 
     // A second scan starts again at COM2.
-    sio->resets.clear();
-    form->ButtonScan->click();
-    QTRY_COMPARE(prompts->boxes.size(), 2);
-    QCOMPARE(sio->resets, range(1, 49));
+    sio_->resets.clear();
+    form_->ButtonScan->click();
+    QTRY_COMPARE(prompts_->boxes.size(), 2);
+    QCOMPARE(sio_->resets, range(1, 49));
 }
 
 void TestScanWindow::closingDuringScanClosesPortUnderTest() {
-    sio->scripts[5] = {};
-    form->show();
-    form->ButtonScan->click();
-    QCOMPARE(sio->openPorts(), QList<int>{4});
-    QVERIFY(form->Timer1->isActive());
+    sio_->scripts[5] = {};
+    form_->show();
+    form_->ButtonScan->click();
+    QCOMPARE(sio_->openPorts(), QList<int>{4});
+    QVERIFY(form_->Timer1->isActive());
 
-    form->close();
-    QCOMPARE(sio->openPorts(), QList<int>{});
-    QCOMPARE(sio->dones.last(), 4);
-    QVERIFY(!form->Timer1->isActive());
+    form_->close();
+    QCOMPARE(sio_->openPorts(), QList<int>{});
+    QCOMPARE(sio_->dones.last(), 4);
+    QVERIFY(!form_->Timer1->isActive());
     QTest::qWait(80);
-    QCOMPARE(sio->resets.last(), 4);
-    QVERIFY(prompts->boxes.isEmpty());
+    QCOMPARE(sio_->resets.last(), 4);
+    QVERIFY(prompts_->boxes.isEmpty());
 }
 
 void TestScanWindow::setupFileThatCannotBeWritten_data() {
@@ -304,15 +304,15 @@ void TestScanWindow::setupFileThatCannotBeWritten() {
     // whoever we are, and leaves it as it was.
     QVERIFY(QDir().mkpath(platform::setupDirectory()));
     QVERIFY(SpecialFiles::make(kind, platform::setupFilePath()));
-    sio->scripts[2] = {0, {}, {"BIR\r"}};
-    form->ButtonScanClick();
-    QTRY_COMPARE(prompts->errors,
+    sio_->scripts[2] = {0, {}, {"BIR\r"}};
+    form_->ButtonScanClick();
+    QTRY_COMPARE(prompts_->errors,
                  QStringList{"Unable to write to " + platform::setupFilePath() +
                              ": it is not a regular file (a folder, a device or a pipe). Remove "
                              "it, so that the setup file can be made there."});
-    QCOMPARE(prompts->boxes, QStringList{"FOUND!: PORT 2 found"});
-    QVERIFY(!form->Timer1->isActive());
-    QVERIFY(!form->ButtonScan->isEnabled());
+    QCOMPARE(prompts_->boxes, QStringList{"FOUND!: PORT 2 found"});
+    QVERIFY(!form_->Timer1->isActive());
+    QVERIFY(!form_->ButtonScan->isEnabled());
     QVERIFY(SpecialFiles::stillSpecial(platform::setupFilePath()));
 }
 

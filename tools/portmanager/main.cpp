@@ -77,33 +77,33 @@ class TPortManagerWindow : public QWidget {
 public:
     explicit TPortManagerWindow(int portNumber) {
         setWindowTitle(QStringLiteral("Port Manager RS232"));
-        m_component = new TPortManagerRS232(this);
-        m_component->setObjectName(QStringLiteral("USB"));
-        m_component->setFixedSize(m_component->size());
-        m_component->SetBaudRate(19200);
-        m_component->SetPortNumber(quint16(portNumber));
+        component_ = new TPortManagerRS232(this);
+        component_->setObjectName(QStringLiteral("USB"));
+        component_->setFixedSize(component_->size());
+        component_->SetBaudRate(19200);
+        component_->SetPortNumber(quint16(portNumber));
 
         auto* form = new QFormLayout;
-        auto* port = spin(form, QStringLiteral("Port number (COMn)"), m_component->PortNumber());
+        auto* port = spin(form, QStringLiteral("Port number (COMn)"), component_->PortNumber());
         auto* baud = new QComboBox;
         baud->setEditable(true);
         for (const int rate : {1200, 2400, 4800, 9600, 19200, 38400, 57600})
             baud->addItem(QString::number(rate));
-        baud->setCurrentText(QString::number(m_component->BaudRate()));
+        baud->setCurrentText(QString::number(component_->BaudRate()));
         form->addRow(QStringLiteral("Baud rate"), baud);
         auto* parity = new QComboBox;
         parity->addItems({"None", "Odd", "Even", "Mark", "Space"});
         form->addRow(QStringLiteral("Parity"), parity);
-        auto* dataBits = spin(form, QStringLiteral("Data bits"), m_component->DataBits());
-        auto* stopBits = spin(form, QStringLiteral("Stop bits"), m_component->StopBits());
+        auto* dataBits = spin(form, QStringLiteral("Data bits"), component_->DataBits());
+        auto* stopBits = spin(form, QStringLiteral("Stop bits"), component_->StopBits());
         auto* tTimeout =
-            spin(form, QStringLiteral("Transmit time-out (ms)"), m_component->TTimeout());
+            spin(form, QStringLiteral("Transmit time-out (ms)"), component_->TTimeout());
         auto* rTimeout =
-            spin(form, QStringLiteral("Receive time-out (ms)"), m_component->RTimeout());
+            spin(form, QStringLiteral("Receive time-out (ms)"), component_->RTimeout());
         auto* tTries =
-            spin(form, QStringLiteral("Transmit attempts"), m_component->MaxTransmitAttempts());
+            spin(form, QStringLiteral("Transmit attempts"), component_->MaxTransmitAttempts());
         auto* rTries =
-            spin(form, QStringLiteral("Receive attempts"), m_component->MaxReceiveAttempts());
+            spin(form, QStringLiteral("Receive attempts"), component_->MaxReceiveAttempts());
         auto* useDsr = new QCheckBox;
         form->addRow(QStringLiteral("Use DSR"), useDsr);
         auto* transmitEnd = new QLineEdit(QStringLiteral("\\r"));
@@ -112,7 +112,7 @@ public:
         form->addRow(QStringLiteral("Receive end sequence"), receiveEnd);
         auto* endCount = new QSpinBox;
         endCount->setRange(-1, 100);
-        endCount->setValue(m_component->NumberOfReceiveEndSequences());
+        endCount->setValue(component_->NumberOfReceiveEndSequences());
         form->addRow(QStringLiteral("End sequences per reply"), endCount);
         auto* open = new QCheckBox;
         form->addRow(QStringLiteral("Port open"), open);
@@ -123,21 +123,21 @@ public:
         commandRow->addWidget(write);
         form->addRow(QStringLiteral("Command"), commandRow);
 
-        m_log = new QPlainTextEdit;
-        m_log->setReadOnly(true);
-        m_log->setMaximumBlockCount(2000);
+        log_ = new QPlainTextEdit;
+        log_->setReadOnly(true);
+        log_->setMaximumBlockCount(2000);
 
         auto* left = new QVBoxLayout;
-        left->addWidget(m_component);
+        left->addWidget(component_);
         left->addStretch();
         auto* top = new QHBoxLayout;
         top->addLayout(left);
         top->addLayout(form);
         auto* layout = new QVBoxLayout(this);
         layout->addLayout(top);
-        layout->addWidget(m_log);
+        layout->addWidget(log_);
 
-        auto* c = m_component;
+        auto* c = component_;
         connect(port, &QSpinBox::valueChanged, this,
                 [this, c](int v) { Guarded([&] { c->SetPortNumber(quint16(v)); }); });
         connect(baud, &QComboBox::currentTextChanged, this,
@@ -205,12 +205,12 @@ private:
     }
 
     void Log(const QString& line) {
-        m_log->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz  ")) +
-                               line);
+        log_->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz  ")) +
+                              line);
     }
 
-    TPortManagerRS232* m_component;
-    QPlainTextEdit* m_log;
+    TPortManagerRS232* component_;
+    QPlainTextEdit* log_;
 };
 
 } // namespace

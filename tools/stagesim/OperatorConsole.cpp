@@ -13,19 +13,18 @@ namespace stagesim {
 
 OperatorConsole::OperatorConsole(StageSimulator* simulator, int statusIntervalMs, QObject* parent)
     : QObject(parent)
-    , m_simulator(simulator) {
+    , simulator_(simulator) {
     if (statusIntervalMs > 0) {
-        m_statusTimer.setInterval(statusIntervalMs);
-        connect(&m_statusTimer, &QTimer::timeout, this,
-                [this] { print(m_simulator->statusLine()); });
+        statusTimer_.setInterval(statusIntervalMs);
+        connect(&statusTimer_, &QTimer::timeout, this, [this] { print(simulator_->statusLine()); });
     }
 }
 
 void OperatorConsole::start() {
-    if (m_statusTimer.interval() > 0)
-        m_statusTimer.start();
-    m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
-    connect(m_input, &QSocketNotifier::activated, this, &OperatorConsole::readInput);
+    if (statusTimer_.interval() > 0)
+        statusTimer_.start();
+    input_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(input_, &QSocketNotifier::activated, this, &OperatorConsole::readInput);
 }
 
 void OperatorConsole::print(const QString& text) {
@@ -41,18 +40,18 @@ void OperatorConsole::readInput() {
     if (n <= 0) {
         // End of input (or a terminal we may not read from, when started in
         // the background): go on serving the port without a console.
-        m_input->setEnabled(false);
+        input_->setEnabled(false);
         return;
     }
-    m_buffer.append(chunk, n);
+    buffer_.append(chunk, n);
     qsizetype end;
-    while ((end = m_buffer.indexOf('\n')) >= 0) {
-        const QByteArray line = m_buffer.left(end);
-        m_buffer.remove(0, end + 1);
+    while ((end = buffer_.indexOf('\n')) >= 0) {
+        const QByteArray line = buffer_.left(end);
+        buffer_.remove(0, end + 1);
         handleLine(QString::fromLocal8Bit(line));
     }
-    if (m_buffer.size() > 4096)
-        m_buffer.clear();
+    if (buffer_.size() > 4096)
+        buffer_.clear();
 }
 
 void OperatorConsole::handleLine(const QString& line) {
@@ -78,7 +77,7 @@ void OperatorConsole::handleLine(const QString& line) {
         print(QStringLiteral("that command only works in a script"));
         return;
     default:
-        print(m_simulator->perform(*command));
+        print(simulator_->perform(*command));
     }
 }
 

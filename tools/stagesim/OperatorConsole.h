@@ -27,10 +27,10 @@ private:
     void readInput();
     void handleLine(const QString& line);
 
-    StageSimulator* m_simulator;
-    QSocketNotifier* m_input = nullptr;
-    QByteArray m_buffer;
-    QTimer m_statusTimer;
+    StageSimulator* simulator_;
+    QSocketNotifier* input_ = nullptr;
+    QByteArray buffer_;
+    QTimer statusTimer_;
 };
 
 } // namespace stagesim

@@ -32,17 +32,17 @@ bool PortLink::create(const QString& linkPath, const QString& device, bool force
         *error = QStringLiteral("cannot create the link %1 -> %2").arg(linkPath, device);
         return false;
     }
-    m_path = linkPath;
-    m_device = device;
+    path_ = linkPath;
+    device_ = device;
     return true;
 }
 
 void PortLink::remove() {
-    if (m_path.isEmpty())
+    if (path_.isEmpty())
         return;
-    if (QFileInfo(m_path).symLinkTarget() == m_device)
-        QFile::remove(m_path);
-    m_path.clear();
+    if (QFileInfo(path_).symLinkTarget() == device_)
+        QFile::remove(path_);
+    path_.clear();
 }
 
 } // namespace stagesim

@@ -22,11 +22,11 @@ public:
     // second simulator may have taken the port over in the meantime.
     void remove();
 
-    QString path() const { return m_path; }
+    QString path() const { return path_; }
 
 private:
-    QString m_path;
-    QString m_device;
+    QString path_;
+    QString device_;
 };
 
 } // namespace stagesim

@@ -26,78 +26,78 @@ QString systemError(const char* what) {
 
 PseudoTerminal::PseudoTerminal(QObject* parent)
     : QObject(parent) {
-    m_clock.start();
-    m_writeTimer.setSingleShot(true);
-    m_writeTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_writeTimer, &QTimer::timeout, this, &PseudoTerminal::writeDue);
+    clock_.start();
+    writeTimer_.setSingleShot(true);
+    writeTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&writeTimer_, &QTimer::timeout, this, &PseudoTerminal::writeDue);
 }
 
 PseudoTerminal::~PseudoTerminal() {
-    if (m_slave >= 0)
-        ::close(m_slave);
-    if (m_master >= 0)
-        ::close(m_master);
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
 }
 
 bool PseudoTerminal::open(QString* error) {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (m_master < 0) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0) {
         *error = systemError("posix_openpt");
         return false;
     }
     char name[128];
-    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
-        ptsname_r(m_master, name, sizeof name) != 0) {
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+        ptsname_r(master_, name, sizeof name) != 0) {
         *error = systemError("preparing the pseudo-terminal");
         return false;
     }
-    m_devicePath = QString::fromLocal8Bit(name);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    devicePath_ = QString::fromLocal8Bit(name);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 
     // Keep the client's end open too: when the last opener of that end closes
     // it, the master reads EIO and the device cannot be told apart from a
     // vanished one until a client opens it again.
-    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_slave < 0) {
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (slave_ < 0) {
         *error = systemError("opening the pseudo-terminal");
         return false;
     }
     // Raw bytes: no echo, no line editing, no CR to LF translation. Clients
     // set their own mode; this is what a client finds when it does not.
     termios mode{};
-    if (tcgetattr(m_slave, &mode) == 0) {
+    if (tcgetattr(slave_, &mode) == 0) {
         cfmakeraw(&mode);
         cfsetispeed(&mode, B19200);
         cfsetospeed(&mode, B19200);
-        tcsetattr(m_slave, TCSANOW, &mode);
+        tcsetattr(slave_, TCSANOW, &mode);
     }
 
-    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, &PseudoTerminal::readMaster);
+    readNotifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
+    connect(readNotifier_, &QSocketNotifier::activated, this, &PseudoTerminal::readMaster);
     return true;
 }
 
 void PseudoTerminal::readMaster() {
     char buffer[512];
     for (;;) {
-        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) {
             if (n < 0 && errno == EINTR)
                 continue;
             // EAGAIN: all read. EIO cannot happen while the client's end is
             // held open here; should it, stop listening instead of spinning.
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-                m_readNotifier->setEnabled(false);
+                readNotifier_->setEnabled(false);
             return;
         }
         for (ssize_t i = 0; i < n; ++i) {
             const char c = buffer[i];
             if (c == '\r' || c == '\n') {
                 // CR LF from a terminal program gives one line, not two.
-                if (!m_input.isEmpty())
-                    Q_EMIT lineReceived(std::exchange(m_input, {}));
-            } else if (m_input.size() < MaxLine) {
-                m_input.append(c);
+                if (!input_.isEmpty())
+                    Q_EMIT lineReceived(std::exchange(input_, {}));
+            } else if (input_.size() < MaxLine) {
+                input_.append(c);
             }
         }
     }
@@ -106,25 +106,25 @@ void PseudoTerminal::readMaster() {
 void PseudoTerminal::send(const QByteArray& bytes, int delayMs, int gapMs, quint64 tag) {
     Piece piece;
     piece.bytes = bytes;
-    piece.notBeforeNs = m_clock.nsecsElapsed() + qint64(delayMs) * 1000000;
+    piece.notBeforeNs = clock_.nsecsElapsed() + qint64(delayMs) * 1000000;
     piece.gapNs = qint64(gapMs) * 1000000;
     piece.tag = tag;
-    m_queue.push_back(piece);
-    if (m_queue.size() == 1)
+    queue_.push_back(piece);
+    if (queue_.size() == 1)
         writeDue();
 }
 
 void PseudoTerminal::scheduleIn(qint64 ns) {
     // Round up: a timer that fires early would only reschedule itself.
-    m_writeTimer.start(int(std::max<qint64>(0, (ns + 999999) / 1000000)));
+    writeTimer_.start(int(std::max<qint64>(0, (ns + 999999) / 1000000)));
 }
 
 void PseudoTerminal::writeDue() {
-    while (!m_queue.empty()) {
-        Piece& piece = m_queue.front();
-        const qint64 now = m_clock.nsecsElapsed();
+    while (!queue_.empty()) {
+        Piece& piece = queue_.front();
+        const qint64 now = clock_.nsecsElapsed();
         if (piece.startNs < 0) {
-            const qint64 start = std::max(piece.notBeforeNs, m_lastEndNs + piece.gapNs);
+            const qint64 start = std::max(piece.notBeforeNs, lastEndNs_ + piece.gapNs);
             if (now < start) {
                 scheduleIn(start - now);
                 return;
@@ -133,11 +133,11 @@ void PseudoTerminal::writeDue() {
         }
         // A character is on the client's side once its ten bits have passed.
         qsizetype due = piece.bytes.size();
-        if (m_pacing)
+        if (pacing_)
             due = std::min<qsizetype>(due, (now - piece.startNs) / NanosecondsPerCharacter);
         while (piece.written < due) {
             const ssize_t n =
-                ::write(m_master, piece.bytes.constData() + piece.written, due - piece.written);
+                ::write(master_, piece.bytes.constData() + piece.written, due - piece.written);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -152,9 +152,9 @@ void PseudoTerminal::writeDue() {
             scheduleIn(NanosecondsPerCharacter * (piece.written + 1) - (now - piece.startNs));
             return;
         }
-        m_lastEndNs = now;
+        lastEndNs_ = now;
         const quint64 tag = piece.tag;
-        m_queue.pop_front();
+        queue_.pop_front();
         if (tag != 0)
             Q_EMIT sent(tag);
     }

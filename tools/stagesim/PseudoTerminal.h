@@ -27,10 +27,10 @@ public:
     // Creates the pseudo-terminal; false with `error` set when that fails.
     bool open(QString* error);
     // The device clients open, for example "/dev/pts/3".
-    QString devicePath() const { return m_devicePath; }
+    QString devicePath() const { return devicePath_; }
 
     // Without pacing every piece goes out as soon as it is due.
-    void setPacing(bool pacing) { m_pacing = pacing; }
+    void setPacing(bool pacing) { pacing_ = pacing; }
     static constexpr qint64 NanosecondsPerCharacter = 10 * 1000000000LL / 19200;
 
     // Queues `bytes` behind what is already queued. It starts `delayMs` after
@@ -38,7 +38,7 @@ public:
     // last byte has been written, sent(tag) is emitted (unless tag is 0).
     void send(const QByteArray& bytes, int delayMs, int gapMs, quint64 tag);
     // True while bytes are waiting to go out.
-    bool sending() const { return !m_queue.empty(); }
+    bool sending() const { return !queue_.empty(); }
 
 Q_SIGNALS:
     // One command line, without its line end (CR, LF or CR LF).
@@ -59,16 +59,16 @@ private:
     void writeDue();
     void scheduleIn(qint64 ns);
 
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_devicePath;
-    QSocketNotifier* m_readNotifier = nullptr;
-    QByteArray m_input;
-    bool m_pacing = true;
-    std::deque<Piece> m_queue;
-    qint64 m_lastEndNs = 0;
-    QElapsedTimer m_clock;
-    QTimer m_writeTimer;
+    int master_ = -1;
+    int slave_ = -1;
+    QString devicePath_;
+    QSocketNotifier* readNotifier_ = nullptr;
+    QByteArray input_;
+    bool pacing_ = true;
+    std::deque<Piece> queue_;
+    qint64 lastEndNs_ = 0;
+    QElapsedTimer clock_;
+    QTimer writeTimer_;
 };
 
 } // namespace stagesim

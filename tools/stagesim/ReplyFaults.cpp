@@ -14,21 +14,21 @@ constexpr char Noise[] = {'#', '?', '~', '\x7f', '\xff'};
 } // namespace
 
 ReplyFaults::ReplyFaults(const FaultSettings& settings)
-    : m_settings(settings)
-    , m_random(settings.randomSeed.value_or(1)) {}
+    : settings_(settings)
+    , random_(settings.randomSeed.value_or(1)) {}
 
 bool ReplyFaults::silent() const {
-    return m_silent || (m_settings.silentAfter >= 0 && m_replies >= m_settings.silentAfter);
+    return silent_ || (settings_.silentAfter >= 0 && replies_ >= settings_.silentAfter);
 }
 
 // The standard distributions differ between libraries; these two keep a seed
 // reproducible everywhere.
 bool ReplyFaults::chance(double probability) {
-    return probability > 0 && double(m_random()) / 4294967296.0 < probability;
+    return probability > 0 && double(random_()) / 4294967296.0 < probability;
 }
 
 int ReplyFaults::below(int n) {
-    return n <= 1 ? 0 : int(m_random() % quint32(n));
+    return n <= 1 ? 0 : int(random_() % quint32(n));
 }
 
 void ReplyFaults::garble(QByteArray& text) {
@@ -59,38 +59,38 @@ ReplyPlan ReplyFaults::plan(const QByteArray& text) {
         plan.fate = ReplyPlan::Fate::Silent;
         return plan;
     }
-    const int n = ++m_replies;
-    const bool random = m_settings.randomSeed.has_value();
+    const int n = ++replies_;
+    const bool random = settings_.randomSeed.has_value();
 
-    if ((m_settings.dropEvery > 0 && n % m_settings.dropEvery == 0) ||
-        (random && chance(m_settings.randomDrop))) {
+    if ((settings_.dropEvery > 0 && n % settings_.dropEvery == 0) ||
+        (random && chance(settings_.randomDrop))) {
         plan.fate = ReplyPlan::Fate::Dropped;
         return plan;
     }
 
     QByteArray bytes = text;
-    if (m_settings.noise) {
+    if (settings_.noise) {
         // What a line at the wrong speed delivers: any byte but the line end.
         for (char& c : bytes)
             do
                 c = char(below(256));
             while (c == '\r' || c == '\n');
         plan.fate = ReplyPlan::Fate::Garbled;
-    } else if ((m_settings.garbleEvery > 0 && n % m_settings.garbleEvery == 0) ||
-               (random && chance(m_settings.randomGarble))) {
+    } else if ((settings_.garbleEvery > 0 && n % settings_.garbleEvery == 0) ||
+               (random && chance(settings_.randomGarble))) {
         garble(bytes);
         plan.fate = ReplyPlan::Fate::Garbled;
     }
-    bytes.append(m_settings.crlf ? "\r\n" : "\r");
+    bytes.append(settings_.crlf ? "\r\n" : "\r");
 
-    int pieces = m_settings.splitPieces;
-    plan.delayMs = m_settings.delayMs;
-    plan.gapMs = m_settings.splitGapMs;
+    int pieces = settings_.splitPieces;
+    plan.delayMs = settings_.delayMs;
+    plan.gapMs = settings_.splitGapMs;
     if (random) {
-        if (chance(m_settings.randomSplit))
+        if (chance(settings_.randomSplit))
             pieces = std::max(pieces, 2 + below(3));
-        if (chance(m_settings.randomDelay))
-            plan.delayMs += below(m_settings.randomDelayMaxMs + 1);
+        if (chance(settings_.randomDelay))
+            plan.delayMs += below(settings_.randomDelayMaxMs + 1);
     }
     plan.pieces = split(bytes, pieces);
     return plan;

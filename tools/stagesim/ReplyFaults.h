@@ -45,9 +45,9 @@ public:
     ReplyPlan plan(const QByteArray& text);
 
     // The operator's silence, on top of --silent-after.
-    void setSilent(bool silent) { m_silent = silent; }
+    void setSilent(bool silent) { silent_ = silent; }
     bool silent() const;
-    int replies() const { return m_replies; }
+    int replies() const { return replies_; }
 
     static QByteArray fateName(ReplyPlan::Fate fate);
 
@@ -57,10 +57,10 @@ private:
     void garble(QByteArray& text);
     static QList<QByteArray> split(const QByteArray& bytes, int pieces);
 
-    FaultSettings m_settings;
-    std::mt19937 m_random;
-    bool m_silent = false;
-    int m_replies = 0;
+    FaultSettings settings_;
+    std::mt19937 random_;
+    bool silent_ = false;
+    int replies_ = 0;
 };
 
 } // namespace stagesim

@@ -11,9 +11,9 @@ using Kind = OperatorCommand::Kind;
 
 ScriptRunner::ScriptRunner(StageSimulator* simulator, QObject* parent)
     : QObject(parent)
-    , m_simulator(simulator) {
-    m_wait.setSingleShot(true);
-    connect(&m_wait, &QTimer::timeout, this, &ScriptRunner::step);
+    , simulator_(simulator) {
+    wait_.setSingleShot(true);
+    connect(&wait_, &QTimer::timeout, this, &ScriptRunner::step);
     connect(simulator, &StageSimulator::replyDone, this, &ScriptRunner::replyDone);
 }
 
@@ -23,7 +23,7 @@ bool ScriptRunner::load(const QString& path, QString* error) {
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
-    m_commands.clear();
+    commands_.clear();
     bool pauses = false;
     int number = 0;
     while (!file.atEnd()) {
@@ -48,41 +48,41 @@ bool ScriptRunner::load(const QString& path, QString* error) {
             *error = QStringLiteral("%1:%2: repeat needs a wait before it").arg(path).arg(number);
             return false;
         }
-        m_commands.append(*command);
+        commands_.append(*command);
     }
     return true;
 }
 
 void ScriptRunner::start() {
-    m_next = 0;
+    next_ = 0;
     step();
 }
 
 void ScriptRunner::replyDone() {
-    if (m_repliesAwaited > 0 && --m_repliesAwaited == 0)
+    if (repliesAwaited_ > 0 && --repliesAwaited_ == 0)
         step();
 }
 
 void ScriptRunner::step() {
-    while (m_next < m_commands.size()) {
-        const OperatorCommand& command = m_commands[m_next++];
+    while (next_ < commands_.size()) {
+        const OperatorCommand& command = commands_[next_++];
         switch (command.kind) {
         case Kind::Wait:
-            m_wait.start(command.number);
+            wait_.start(command.number);
             return;
         case Kind::WaitReplies:
-            m_repliesAwaited = command.number;
-            if (m_repliesAwaited > 0)
+            repliesAwaited_ = command.number;
+            if (repliesAwaited_ > 0)
                 return;
             break;
         case Kind::Repeat:
-            m_next = 0;
+            next_ = 0;
             break;
         case Kind::Quit:
             QCoreApplication::quit();
             return;
         default:
-            m_simulator->perform(command);
+            simulator_->perform(command);
             break;
         }
     }

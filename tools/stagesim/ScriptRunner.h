@@ -28,11 +28,11 @@ private:
     void step();
     void replyDone();
 
-    StageSimulator* m_simulator;
-    QList<OperatorCommand> m_commands;
-    qsizetype m_next = 0;
-    int m_repliesAwaited = 0;
-    QTimer m_wait;
+    StageSimulator* simulator_;
+    QList<OperatorCommand> commands_;
+    qsizetype next_ = 0;
+    int repliesAwaited_ = 0;
+    QTimer wait_;
 };
 
 } // namespace stagesim

@@ -70,15 +70,15 @@ std::optional<SimulatedPart> SimulatedPart::parse(const QString& text, QString* 
         if (words[0] == QLatin1String("part"))
             return fail(QStringLiteral("\"part\" may appear only once"));
         if (words[0] == QLatin1String("plane")) {
-            part.m_plane = v[0];
+            part.plane_ = v[0];
         } else if (words[0] == QLatin1String("edge")) {
             if (v[0] == v[2] && v[1] == v[3])
                 return fail(QStringLiteral("the edge's two ends are the same point"));
-            part.m_edges.push_back({v[0], v[1], v[2], v[3]});
+            part.edges_.push_back({v[0], v[1], v[2], v[3]});
         } else {
             if (v[2] <= 0)
                 return fail(QStringLiteral("a hole's diameter must be more than 0"));
-            part.m_holes.push_back({v[0], v[1], v[2] / 2});
+            part.holes_.push_back({v[0], v[1], v[2] / 2});
         }
     }
     if (!versionSeen) {
@@ -109,15 +109,15 @@ std::optional<SimulatedPart> SimulatedPart::load(const QString& path, QString* e
 }
 
 void SimulatedPart::setNoise(double millimetres, unsigned seed) {
-    m_noise = millimetres;
-    m_random.seed(seed);
+    noise_ = millimetres;
+    random_.seed(seed);
 }
 
 std::optional<Vec3> SimulatedPart::probe(Vec3 crossHair) {
-    const double angle = m_pose.degrees * std::numbers::pi / 180;
+    const double angle = pose_.degrees * std::numbers::pi / 180;
     const double c = std::cos(angle), s = std::sin(angle);
     // Into the part's coordinates.
-    const double dx = crossHair.x - m_pose.offset.x, dy = crossHair.y - m_pose.offset.y;
+    const double dx = crossHair.x - pose_.offset.x, dy = crossHair.y - pose_.offset.y;
     const double px = c * dx + s * dy, py = -s * dx + c * dy;
 
     double best = std::numeric_limits<double>::infinity();
@@ -130,26 +130,26 @@ std::optional<Vec3> SimulatedPart::probe(Vec3 crossHair) {
             qy = y;
         }
     };
-    for (const Edge& e : m_edges) {
+    for (const Edge& e : edges_) {
         const double ex = e.x2 - e.x1, ey = e.y2 - e.y1;
         const double t =
             std::clamp(((px - e.x1) * ex + (py - e.y1) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
         consider(e.x1 + t * ex, e.y1 + t * ey);
     }
-    for (const Hole& h : m_holes) {
+    for (const Hole& h : holes_) {
         const double r = std::hypot(px - h.x, py - h.y);
         // At the very centre every point of the outline is as near; take +X.
         const double ux = r > 0 ? (px - h.x) / r : 1.0, uy = r > 0 ? (py - h.y) / r : 0.0;
         consider(h.x + h.radius * ux, h.y + h.radius * uy);
     }
-    if (!(best <= m_capture))
+    if (!(best <= capture_))
         return std::nullopt;
 
-    Vec3 point{m_pose.offset.x + c * qx - s * qy, m_pose.offset.y + s * qx + c * qy,
-               m_plane ? *m_plane + m_pose.offset.z : crossHair.z};
-    if (m_noise > 0) {
-        std::normal_distribution<double> noise(0.0, m_noise);
-        point = point + Vec3{noise(m_random), noise(m_random), noise(m_random)};
+    Vec3 point{pose_.offset.x + c * qx - s * qy, pose_.offset.y + s * qx + c * qy,
+               plane_ ? *plane_ + pose_.offset.z : crossHair.z};
+    if (noise_ > 0) {
+        std::normal_distribution<double> noise(0.0, noise_);
+        point = point + Vec3{noise(random_), noise(random_), noise(random_)};
     }
     return point;
 }

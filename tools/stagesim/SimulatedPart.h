@@ -33,10 +33,10 @@ public:
     // The part in file `path`; on failure `error` names the file too.
     static std::optional<SimulatedPart> load(const QString& path, QString* error);
 
-    void setPose(const PartPose& pose) { m_pose = pose; }
-    const PartPose& pose() const { return m_pose; }
+    void setPose(const PartPose& pose) { pose_ = pose; }
+    const PartPose& pose() const { return pose_; }
     // How far from an edge or hole the cross-hair may be for it to count (mm).
-    void setCapture(double millimetres) { m_capture = millimetres; }
+    void setCapture(double millimetres) { capture_ = millimetres; }
     // The standard deviation of the setting, added to every probed point (mm).
     void setNoise(double millimetres, unsigned seed = 1);
 
@@ -44,8 +44,8 @@ public:
     // coordinates), or nothing when none lies within the capture distance.
     std::optional<Vec3> probe(Vec3 crossHair);
 
-    int edgeCount() const { return int(m_edges.size()); }
-    int holeCount() const { return int(m_holes.size()); }
+    int edgeCount() const { return int(edges_.size()); }
+    int holeCount() const { return int(holes_.size()); }
 
     static constexpr int Version = 1;
 
@@ -57,13 +57,13 @@ private:
         double x, y, radius;
     };
 
-    std::optional<double> m_plane;
-    std::vector<Edge> m_edges;
-    std::vector<Hole> m_holes;
-    PartPose m_pose;
-    double m_capture = 2.0;
-    double m_noise = 0;
-    std::mt19937 m_random{1};
+    std::optional<double> plane_;
+    std::vector<Edge> edges_;
+    std::vector<Hole> holes_;
+    PartPose pose_;
+    double capture_ = 2.0;
+    double noise_ = 0;
+    std::mt19937 random_{1};
 };
 
 } // namespace stagesim

@@ -26,8 +26,8 @@ Vec3 clampTravel(Vec3 v) {
 } // namespace
 
 SimulatedStage::SimulatedStage(Vec3 start, Motion motion)
-    : m_absolute(clampTravel(start))
-    , m_motion(motion) {}
+    : absolute_(clampTravel(start))
+    , motion_(motion) {}
 
 Vec3 SimulatedStage::pathAt(double phase) const {
     constexpr double twoPi = 2 * std::numbers::pi;
@@ -37,36 +37,36 @@ Vec3 SimulatedStage::pathAt(double phase) const {
 }
 
 void SimulatedStage::advanceTo(qint64 ms) {
-    if (m_lastMs < 0 || ms <= m_lastMs) {
-        m_lastMs = std::max(m_lastMs, ms);
+    if (lastMs_ < 0 || ms <= lastMs_) {
+        lastMs_ = std::max(lastMs_, ms);
         return;
     }
-    const double seconds = double(ms - m_lastMs) / 1000.0;
-    const qint64 lastMs = m_lastMs;
-    m_lastMs = ms;
+    const double seconds = double(ms - lastMs_) / 1000.0;
+    const qint64 lastMs = lastMs_;
+    lastMs_ = ms;
 
-    if (m_travelling) {
-        const Vec3 rest = m_target - m_absolute;
+    if (travelling_) {
+        const Vec3 rest = target_ - absolute_;
         const double distance = std::sqrt(rest.x * rest.x + rest.y * rest.y + rest.z * rest.z);
         const double step = GoToSpeed * seconds;
         if (step >= distance) {
-            m_absolute = m_target;
-            m_travelling = false;
-            m_arrivedMs = lastMs + std::llround(distance / GoToSpeed * 1000.0);
+            absolute_ = target_;
+            travelling_ = false;
+            arrivedMs_ = lastMs + std::llround(distance / GoToSpeed * 1000.0);
         } else {
-            m_absolute = m_absolute + rest * (step / distance);
+            absolute_ = absolute_ + rest * (step / distance);
         }
         return;
     }
-    if (m_motion != Motion::Wander)
+    if (motion_ != Motion::Wander)
         return;
 
     // Follow the path's velocity rather than the path itself: an axis that was
     // held by a restriction then continues smoothly from where it stopped.
-    const double next = m_phase + seconds * (m_coarse ? CoarseFactor : 1.0);
-    Vec3 delta = pathAt(next) - pathAt(m_phase);
-    m_phase = next;
-    switch (m_axes) {
+    const double next = phase_ + seconds * (coarse_ ? CoarseFactor : 1.0);
+    Vec3 delta = pathAt(next) - pathAt(phase_);
+    phase_ = next;
+    switch (axes_) {
     case Axes::All:
         break;
     case Axes::XOnly:
@@ -79,33 +79,33 @@ void SimulatedStage::advanceTo(qint64 ms) {
         delta.x = delta.y = 0;
         break;
     }
-    m_absolute = clampTravel(m_absolute + delta);
+    absolute_ = clampTravel(absolute_ + delta);
 }
 
 void SimulatedStage::setPosition(Vec3 p) {
-    m_absolute = clampTravel(p + m_origin);
-    m_travelling = false;
+    absolute_ = clampTravel(p + origin_);
+    travelling_ = false;
 }
 
 void SimulatedStage::goTo(Vec3 target) {
-    m_target = clampTravel(target + m_origin);
-    m_travelling = !(m_target == m_absolute);
+    target_ = clampTravel(target + origin_);
+    travelling_ = !(target_ == absolute_);
     // A target where the stage already is counts as reached at once.
-    if (!m_travelling)
-        m_arrivedMs = std::max<qint64>(m_lastMs, 0);
+    if (!travelling_)
+        arrivedMs_ = std::max<qint64>(lastMs_, 0);
     // Arriving at a target ends the joystick wandering: the operator asked
     // for that place and expects the stage to stay there.
-    m_motion = Motion::Still;
+    motion_ = Motion::Still;
 }
 
 void SimulatedStage::zero() {
-    m_origin = m_absolute;
+    origin_ = absolute_;
 }
 
 void SimulatedStage::setMotion(Motion motion) {
-    m_motion = motion;
+    motion_ = motion;
     if (motion == Motion::Wander)
-        m_travelling = false;
+        travelling_ = false;
 }
 
 } // namespace stagesim

@@ -34,9 +34,9 @@ public:
     // the first call only sets the clock).
     void advanceTo(qint64 ms);
 
-    Vec3 position() const { return m_absolute - m_origin; }
+    Vec3 position() const { return absolute_ - origin_; }
     // Where the last zero command put the origin, in the stage's own frame.
-    Vec3 origin() const { return m_origin; }
+    Vec3 origin() const { return origin_; }
     // Puts the stage at once at `p` (relative to the origin); a travel to a
     // go-to target is abandoned.
     void setPosition(Vec3 p);
@@ -46,16 +46,16 @@ public:
     void zero();
 
     void setMotion(Motion motion);
-    Motion motion() const { return m_motion; }
-    bool travelling() const { return m_travelling; }
+    Motion motion() const { return motion_; }
+    bool travelling() const { return travelling_; }
     // The moment (on the clock of advanceTo) the last go-to arrived, or -1
     // while travelling or before any go-to.
-    qint64 arrivedAtMs() const { return m_travelling ? -1 : m_arrivedMs; }
-    void setAxes(Axes axes) { m_axes = axes; }
-    Axes axes() const { return m_axes; }
+    qint64 arrivedAtMs() const { return travelling_ ? -1 : arrivedMs_; }
+    void setAxes(Axes axes) { axes_ = axes; }
+    Axes axes() const { return axes_; }
     // Coarse moves the joystick path several times faster than fine.
-    void setCoarse(bool coarse) { m_coarse = coarse; }
-    bool coarse() const { return m_coarse; }
+    void setCoarse(bool coarse) { coarse_ = coarse; }
+    bool coarse() const { return coarse_; }
 
     // The stage cannot leave this range (absolute millimetres on every axis),
     // so that every position fits the six digits of a count field.
@@ -66,16 +66,16 @@ public:
 private:
     Vec3 pathAt(double phase) const;
 
-    Vec3 m_absolute;
-    Vec3 m_origin;
-    Vec3 m_target;
-    Motion m_motion;
-    Axes m_axes = Axes::All;
-    bool m_coarse = false;
-    bool m_travelling = false;
-    double m_phase = 0; // seconds of joystick path, scaled by the speed
-    qint64 m_lastMs = -1;
-    qint64 m_arrivedMs = -1;
+    Vec3 absolute_;
+    Vec3 origin_;
+    Vec3 target_;
+    Motion motion_;
+    Axes axes_ = Axes::All;
+    bool coarse_ = false;
+    bool travelling_ = false;
+    double phase_ = 0; // seconds of joystick path, scaled by the speed
+    qint64 lastMs_ = -1;
+    qint64 arrivedMs_ = -1;
 };
 
 } // namespace stagesim

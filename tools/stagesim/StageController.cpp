@@ -34,7 +34,7 @@ std::optional<Vec3> goToTarget(const QByteArray& command) {
 } // namespace
 
 StageController::StageController(SimulatedStage stage)
-    : m_stage(stage) {}
+    : stage_(stage) {}
 
 QByteArray StageController::countField(double millimetres) {
     const qint64 count = countOf(millimetres);
@@ -58,22 +58,22 @@ QByteArray StageController::layout(char letter, char status, Vec3 p) const {
 }
 
 char StageController::nextStatus(qint64 nowMs) {
-    ++m_positionReplies;
-    if (!m_pendingStatus.isEmpty())
-        return m_pendingStatus.takeFirst();
-    const qint64 arrived = m_stage.arrivedAtMs();
-    if (m_autoMeasureMs > 0 && arrived >= 0 && arrived != m_autoMeasuredArrival &&
-        nowMs - arrived >= m_autoMeasureMs) {
-        m_autoMeasuredArrival = arrived; // one press for each arrival
+    ++positionReplies_;
+    if (!pendingStatus_.isEmpty())
+        return pendingStatus_.takeFirst();
+    const qint64 arrived = stage_.arrivedAtMs();
+    if (autoMeasureMs_ > 0 && arrived >= 0 && arrived != autoMeasuredArrival_ &&
+        nowMs - arrived >= autoMeasureMs_) {
+        autoMeasuredArrival_ = arrived; // one press for each arrival
         return '1';
     }
-    if (m_measureEvery > 0 && m_positionReplies % m_measureEvery == 0)
+    if (measureEvery_ > 0 && positionReplies_ % measureEvery_ == 0)
         return '1';
     return '0';
 }
 
 std::optional<ControllerReply> StageController::handle(const QByteArray& command, qint64 nowMs) {
-    m_stage.advanceTo(nowMs);
+    stage_.advanceTo(nowMs);
     if (command.size() < 2 || command[0] != 'B')
         return std::nullopt;
 
@@ -82,8 +82,8 @@ std::optional<ControllerReply> StageController::handle(const QByteArray& command
     case 'R': {
         const char status = nextStatus(nowMs);
         if (status != '1')
-            return ControllerReply{layout('R', status, m_stage.position()), std::nullopt};
-        ++m_measuredPoints;
+            return ControllerReply{layout('R', status, stage_.position()), std::nullopt};
+        ++measuredPoints_;
         const Vec3 p = measuredAt();
         return ControllerReply{
             layout('R', status, p),
@@ -92,43 +92,43 @@ std::optional<ControllerReply> StageController::handle(const QByteArray& command
     case 'I':
         return ControllerReply{QByteArray(IdentifyReply), std::nullopt};
     case 'J':
-        m_stage.setAxes(SimulatedStage::Axes::XOnly);
+        stage_.setAxes(SimulatedStage::Axes::XOnly);
         break;
     case 'K':
-        m_stage.setAxes(SimulatedStage::Axes::YOnly);
+        stage_.setAxes(SimulatedStage::Axes::YOnly);
         break;
     case 'L':
-        m_stage.setAxes(SimulatedStage::Axes::ZOnly);
+        stage_.setAxes(SimulatedStage::Axes::ZOnly);
         break;
     case 'M':
-        m_stage.setAxes(SimulatedStage::Axes::All);
+        stage_.setAxes(SimulatedStage::Axes::All);
         break;
     case 'Z':
-        m_stage.zero();
+        stage_.zero();
         break;
     case 'U':
         // "BU10" is the coarse joystick, "BU50" the fine one.
-        m_stage.setCoarse(command.mid(2, 2) == "10");
+        stage_.setCoarse(command.mid(2, 2) == "10");
         break;
     case 'S':
         // A target that cannot be read is still acknowledged, as the
         // measuring program repeats the command until it is.
         if (const auto target = goToTarget(command))
-            m_stage.goTo(*target);
+            stage_.goTo(*target);
         break;
     default:
         return std::nullopt;
     }
-    return ControllerReply{layout(letter, '0', m_stage.position()), std::nullopt};
+    return ControllerReply{layout(letter, '0', stage_.position()), std::nullopt};
 }
 
 Vec3 StageController::measuredAt() {
-    const Vec3 here = m_stage.position();
-    if (!m_part)
+    const Vec3 here = stage_.position();
+    if (!part_)
         return here;
     // The part lies still while the origin moves with every zero command.
-    const auto onOutline = m_part->probe(here + m_stage.origin());
-    return onOutline ? *onOutline - m_stage.origin() : here;
+    const auto onOutline = part_->probe(here + stage_.origin());
+    return onOutline ? *onOutline - stage_.origin() : here;
 }
 
 } // namespace stagesim

@@ -33,21 +33,21 @@ public:
 
     // The next position reply carries `status` ('1' a measured point; '3',
     // '4', '6' the other codes). Requests queue up, one per position reply.
-    void requestStatus(char status) { m_pendingStatus.append(status); }
-    bool statusPending(char status) const { return m_pendingStatus.contains(status); }
+    void requestStatus(char status) { pendingStatus_.append(status); }
+    bool statusPending(char status) const { return pendingStatus_.contains(status); }
     // Every n-th position reply carries a measured point (0: never).
-    void setMeasureEvery(int n) { m_measureEvery = n; }
+    void setMeasureEvery(int n) { measureEvery_ = n; }
     // The measure button pressed `ms` after each go-to has arrived (0: never):
     // the next position reply from then on is a measured point.
-    void setAutoMeasureMs(int ms) { m_autoMeasureMs = ms; }
+    void setAutoMeasureMs(int ms) { autoMeasureMs_ = ms; }
     // A part on the stage: measured points near its outline are the outline's.
-    void setPart(std::optional<SimulatedPart> part) { m_part = std::move(part); }
+    void setPart(std::optional<SimulatedPart> part) { part_ = std::move(part); }
 
-    SimulatedStage& stage() { return m_stage; }
-    const SimulatedStage& stage() const { return m_stage; }
+    SimulatedStage& stage() { return stage_; }
+    const SimulatedStage& stage() const { return stage_; }
 
-    int positionReplies() const { return m_positionReplies; }
-    int measuredPoints() const { return m_measuredPoints; }
+    int positionReplies() const { return positionReplies_; }
+    int measuredPoints() const { return measuredPoints_; }
 
     // A count field: seven characters, blank or "-" and six digits of the
     // negated coordinate in micrometres (12.345 mm gives "-012345").
@@ -63,14 +63,14 @@ private:
     // cross-hair, or the stage position.
     Vec3 measuredAt();
 
-    SimulatedStage m_stage;
-    QList<char> m_pendingStatus;
-    int m_measureEvery = 0;
-    int m_autoMeasureMs = 0;
-    qint64 m_autoMeasuredArrival = -1;
-    std::optional<SimulatedPart> m_part;
-    int m_positionReplies = 0;
-    int m_measuredPoints = 0;
+    SimulatedStage stage_;
+    QList<char> pendingStatus_;
+    int measureEvery_ = 0;
+    int autoMeasureMs_ = 0;
+    qint64 autoMeasuredArrival_ = -1;
+    std::optional<SimulatedPart> part_;
+    int positionReplies_ = 0;
+    int measuredPoints_ = 0;
 };
 
 } // namespace stagesim

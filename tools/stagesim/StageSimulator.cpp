@@ -33,21 +33,21 @@ QString pointText(Vec3 p) {
 
 StageSimulator::StageSimulator(const SimulatorSettings& settings, QObject* parent)
     : QObject(parent)
-    , m_controller(settings.controller)
-    , m_faults(settings.faults)
-    , m_terminal(new PseudoTerminal(this))
-    , m_logPath(settings.logFile) {
-    m_clock.start();
-    m_terminal->setPacing(settings.pacing);
-    connect(m_terminal, &PseudoTerminal::lineReceived, this, &StageSimulator::handleLine);
-    connect(m_terminal, &PseudoTerminal::sent, this,
-            [this](quint64 tag) { finish(m_inFlight.take(tag)); });
+    , controller_(settings.controller)
+    , faults_(settings.faults)
+    , terminal_(new PseudoTerminal(this))
+    , logPath_(settings.logFile) {
+    clock_.start();
+    terminal_->setPacing(settings.pacing);
+    connect(terminal_, &PseudoTerminal::lineReceived, this, &StageSimulator::handleLine);
+    connect(terminal_, &PseudoTerminal::sent, this,
+            [this](quint64 tag) { finish(inFlight_.take(tag)); });
     if (settings.measureIntervalMs > 0) {
         // While nobody polls, one point waits for the next poll; they do not pile up.
-        m_measureTimer.setInterval(settings.measureIntervalMs);
-        connect(&m_measureTimer, &QTimer::timeout, this, [this] {
-            if (!m_controller.statusPending('1'))
-                m_controller.requestStatus('1');
+        measureTimer_.setInterval(settings.measureIntervalMs);
+        connect(&measureTimer_, &QTimer::timeout, this, [this] {
+            if (!controller_.statusPending('1'))
+                controller_.requestStatus('1');
         });
     }
     if (settings.unaskedPointsMs > 0)
@@ -57,43 +57,43 @@ StageSimulator::StageSimulator(const SimulatorSettings& settings, QObject* paren
 void StageSimulator::startUnaskedPoints(int intervalMs) {
     // A controller that reports points on its own: lines between the
     // replies, each a measured point that no command asked for.
-    m_unaskedTimer.setInterval(intervalMs);
-    connect(&m_unaskedTimer, &QTimer::timeout, this, [this] {
-        m_controller.requestStatus('1');
-        if (const auto line = m_controller.handle(QByteArrayLiteral("BR00"), now()))
-            m_terminal->send(line->text + '\r', 0, 0, 0);
+    unaskedTimer_.setInterval(intervalMs);
+    connect(&unaskedTimer_, &QTimer::timeout, this, [this] {
+        controller_.requestStatus('1');
+        if (const auto line = controller_.handle(QByteArrayLiteral("BR00"), now()))
+            terminal_->send(line->text + '\r', 0, 0, 0);
     });
 }
 
 bool StageSimulator::start(QString* error) {
-    if (!m_logPath.isEmpty()) {
-        m_log.setFileName(m_logPath);
-        if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text |
-                        QIODevice::Unbuffered)) {
+    if (!logPath_.isEmpty()) {
+        log_.setFileName(logPath_);
+        if (!log_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text |
+                       QIODevice::Unbuffered)) {
             *error =
-                QStringLiteral("cannot write the log %1: %2").arg(m_logPath, m_log.errorString());
+                QStringLiteral("cannot write the log %1: %2").arg(logPath_, log_.errorString());
             return false;
         }
-        m_log.write("# sequence\tcommand\treply\tdelivery\tmeasured point (mm)\n");
+        log_.write("# sequence\tcommand\treply\tdelivery\tmeasured point (mm)\n");
     }
-    if (!m_terminal->open(error))
+    if (!terminal_->open(error))
         return false;
-    if (m_measureTimer.interval() > 0)
-        m_measureTimer.start();
-    if (m_unaskedTimer.interval() > 0)
-        m_unaskedTimer.start();
+    if (measureTimer_.interval() > 0)
+        measureTimer_.start();
+    if (unaskedTimer_.interval() > 0)
+        unaskedTimer_.start();
     return true;
 }
 
 QString StageSimulator::devicePath() const {
-    return m_terminal->devicePath();
+    return terminal_->devicePath();
 }
 
 void StageSimulator::handleLine(const QByteArray& line) {
     Pending reply;
-    reply.sequence = ++m_sequence;
+    reply.sequence = ++sequence_;
     reply.command = line;
-    const auto answer = m_controller.handle(line, now());
+    const auto answer = controller_.handle(line, now());
     if (!answer) {
         // Not a command of the controller: a real one stays quiet as well.
         reply.fate = ReplyPlan::Fate::Silent;
@@ -101,7 +101,7 @@ void StageSimulator::handleLine(const QByteArray& line) {
         return;
     }
     reply.point = answer->measuredPoint;
-    const ReplyPlan plan = m_faults.plan(answer->text);
+    const ReplyPlan plan = faults_.plan(answer->text);
     reply.fate = plan.fate;
     if (plan.pieces.isEmpty()) {
         reply.sentText = answer->text;
@@ -111,24 +111,24 @@ void StageSimulator::handleLine(const QByteArray& line) {
     for (const QByteArray& piece : plan.pieces)
         reply.sentText += piece;
     const quint64 tag = quint64(reply.sequence);
-    m_inFlight.insert(tag, reply);
+    inFlight_.insert(tag, reply);
     for (qsizetype i = 0; i < plan.pieces.size(); ++i) {
         const bool last = i == plan.pieces.size() - 1;
-        m_terminal->send(plan.pieces[i], i == 0 ? plan.delayMs : 0, i == 0 ? 0 : plan.gapMs,
-                         last ? tag : 0);
+        terminal_->send(plan.pieces[i], i == 0 ? plan.delayMs : 0, i == 0 ? 0 : plan.gapMs,
+                        last ? tag : 0);
     }
 }
 
 void StageSimulator::finish(const Pending& reply) {
-    ++m_repliesDone;
+    ++repliesDone_;
     if (reply.point && reply.fate == ReplyPlan::Fate::Whole)
-        ++m_pointsSentWhole;
+        ++pointsSentWhole_;
     writeLog(reply);
     Q_EMIT replyDone();
 }
 
 void StageSimulator::writeLog(const Pending& reply) {
-    if (!m_log.isOpen())
+    if (!log_.isOpen())
         return;
     QByteArray line = QByteArray::number(reply.sequence);
     line.append('\t').append(printable(reply.command));
@@ -139,19 +139,19 @@ void StageSimulator::writeLog(const Pending& reply) {
                                  : ReplyFaults::fateName(reply.fate));
     line.append('\t').append(reply.point ? pointText(*reply.point).toLatin1() : QByteArray("-"));
     line.append('\n');
-    m_log.write(line);
+    log_.write(line);
 }
 
 QString StageSimulator::perform(const OperatorCommand& command) {
-    SimulatedStage& stage = m_controller.stage();
+    SimulatedStage& stage = controller_.stage();
     stage.advanceTo(now());
     using Kind = OperatorCommand::Kind;
     switch (command.kind) {
     case Kind::Measure:
-        m_controller.requestStatus('1');
+        controller_.requestStatus('1');
         return QStringLiteral("the next position reply is a measured point");
     case Kind::Status:
-        m_controller.requestStatus(command.status);
+        controller_.requestStatus(command.status);
         return QStringLiteral("the next position reply carries status %1")
             .arg(QLatin1Char(command.status));
     case Kind::Position:
@@ -170,9 +170,9 @@ QString StageSimulator::perform(const OperatorCommand& command) {
         stage.setMotion(SimulatedStage::Motion::Still);
         return QStringLiteral("standing still");
     case Kind::Silent:
-        m_faults.setSilent(command.number < 0 ? !m_faults.silent() : command.number == 1);
-        return m_faults.silent() ? QStringLiteral("silent: no replies")
-                                 : QStringLiteral("answering again");
+        faults_.setSilent(command.number < 0 ? !faults_.silent() : command.number == 1);
+        return faults_.silent() ? QStringLiteral("silent: no replies")
+                                : QStringLiteral("answering again");
     case Kind::Info:
         return statusLine();
     case Kind::Help:
@@ -186,7 +186,7 @@ QString StageSimulator::perform(const OperatorCommand& command) {
 }
 
 QString StageSimulator::statusLine() {
-    SimulatedStage& stage = m_controller.stage();
+    SimulatedStage& stage = controller_.stage();
     stage.advanceTo(now());
     const Vec3 p = stage.position();
     static const char* const axes[] = {"all axes", "X only", "Y only", "Z only"};
@@ -198,9 +198,9 @@ QString StageSimulator::statusLine() {
         .arg(millimetres(p.x), millimetres(p.y), millimetres(p.z),
              stage.coarse() ? QStringLiteral("coarse") : QStringLiteral("fine"),
              QLatin1String(axes[int(stage.axes())]), motion,
-             m_faults.silent() ? QStringLiteral(", SILENT") : QString())
-        .arg(m_repliesDone)
-        .arg(m_pointsSentWhole);
+             faults_.silent() ? QStringLiteral(", SILENT") : QString())
+        .arg(repliesDone_)
+        .arg(pointsSentWhole_);
 }
 
 } // namespace stagesim

@@ -61,20 +61,20 @@ private:
     void startUnaskedPoints(int intervalMs);
     void finish(const Pending& reply);
     void writeLog(const Pending& reply);
-    qint64 now() const { return m_clock.elapsed(); }
+    qint64 now() const { return clock_.elapsed(); }
 
-    StageController m_controller;
-    ReplyFaults m_faults;
-    PseudoTerminal* m_terminal;
-    QString m_logPath;
-    QFile m_log;
-    QElapsedTimer m_clock;
-    QTimer m_measureTimer;
-    QTimer m_unaskedTimer;
-    QHash<quint64, Pending> m_inFlight;
-    int m_sequence = 0;
-    int m_repliesDone = 0;
-    int m_pointsSentWhole = 0;
+    StageController controller_;
+    ReplyFaults faults_;
+    PseudoTerminal* terminal_;
+    QString logPath_;
+    QFile log_;
+    QElapsedTimer clock_;
+    QTimer measureTimer_;
+    QTimer unaskedTimer_;
+    QHash<quint64, Pending> inFlight_;
+    int sequence_ = 0;
+    int repliesDone_ = 0;
+    int pointsSentWhole_ = 0;
 };
 
 } // namespace stagesim

@@ -16,75 +16,75 @@ QString TStageSimProcess::program() {
 
 bool TStageSimProcess::start(const QStringList& arguments, int timeoutMs) {
     stop();
-    m_devicePath.clear();
-    m_linkPath.clear();
-    m_stderr.clear();
-    m_error.clear();
+    devicePath_.clear();
+    linkPath_.clear();
+    stderr_.clear();
+    error_.clear();
 
     QStringList args = arguments;
-    m_port = 4;
+    port_ = 4;
     const qsizetype portAt = args.indexOf(QStringLiteral("--port"));
     if (portAt >= 0 && portAt + 1 < args.size())
-        m_port = args[portAt + 1].toInt();
+        port_ = args[portAt + 1].toInt();
     const qsizetype logAt = args.indexOf(QStringLiteral("--log"));
     if (logAt >= 0 && logAt + 1 < args.size()) {
-        m_logPath = args[logAt + 1];
+        logPath_ = args[logAt + 1];
     } else {
-        m_logPath = m_dir.filePath(QStringLiteral("stagesim.log"));
-        args << QStringLiteral("--log") << m_logPath;
+        logPath_ = dir_.filePath(QStringLiteral("stagesim.log"));
+        args << QStringLiteral("--log") << logPath_;
     }
     args << QStringLiteral("--print-device") << QStringLiteral("--quiet");
 
-    m_process.setProgram(program());
-    m_process.setArguments(args);
-    m_process.start();
-    if (!m_process.waitForStarted(timeoutMs)) {
-        m_error = QStringLiteral("stagesim did not start: ") + m_process.errorString();
+    process_.setProgram(program());
+    process_.setArguments(args);
+    process_.start();
+    if (!process_.waitForStarted(timeoutMs)) {
+        error_ = QStringLiteral("stagesim did not start: ") + process_.errorString();
         return false;
     }
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        while (m_process.canReadLine()) {
-            const QString line = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        while (process_.canReadLine()) {
+            const QString line = QString::fromLocal8Bit(process_.readLine()).trimmed();
             if (line.startsWith(QLatin1String("device ")))
-                m_devicePath = line.mid(7);
+                devicePath_ = line.mid(7);
             else if (line.startsWith(QLatin1String("link ")))
-                m_linkPath = line.mid(5);
+                linkPath_ = line.mid(5);
             else if (line == QLatin1String("ready"))
                 return true;
         }
-        if (m_process.state() != QProcess::Running)
+        if (process_.state() != QProcess::Running)
             break;
-        m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        process_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
     }
-    m_process.waitForFinished(100);
-    m_error = m_process.state() == QProcess::Running
-                  ? QStringLiteral("stagesim was not ready in time")
-                  : QStringLiteral("stagesim ended at start");
+    process_.waitForFinished(100);
+    error_ = process_.state() == QProcess::Running
+                 ? QStringLiteral("stagesim was not ready in time")
+                 : QStringLiteral("stagesim ended at start");
     if (const QString err = standardError(); !err.isEmpty())
-        m_error += QStringLiteral(": ") + err.trimmed();
+        error_ += QStringLiteral(": ") + err.trimmed();
     stop();
     return false;
 }
 
 bool TStageSimProcess::stop(int timeoutMs) {
-    if (m_process.state() == QProcess::NotRunning)
+    if (process_.state() == QProcess::NotRunning)
         return true;
-    m_process.terminate();
-    if (m_process.waitForFinished(timeoutMs))
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    m_process.kill();
-    m_process.waitForFinished(timeoutMs);
-    m_error = QStringLiteral("stagesim did not end on SIGTERM and was killed");
+    process_.terminate();
+    if (process_.waitForFinished(timeoutMs))
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    process_.kill();
+    process_.waitForFinished(timeoutMs);
+    error_ = QStringLiteral("stagesim did not end on SIGTERM and was killed");
     return false;
 }
 
 bool TStageSimProcess::isRunning() const {
-    return m_process.state() == QProcess::Running;
+    return process_.state() == QProcess::Running;
 }
 
 QStringList TStageSimProcess::logLines() const {
-    QFile file(m_logPath);
+    QFile file(logPath_);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     QStringList lines;
@@ -114,11 +114,11 @@ QByteArray TStageSimProcess::unescapeLogText(const QString& column) {
 }
 
 void TStageSimProcess::sendConsoleLine(const QString& line) {
-    m_process.write(line.toLocal8Bit() + '\n');
-    m_process.waitForBytesWritten(1000);
+    process_.write(line.toLocal8Bit() + '\n');
+    process_.waitForBytesWritten(1000);
 }
 
 QString TStageSimProcess::standardError() {
-    m_stderr += m_process.readAllStandardError();
-    return QString::fromLocal8Bit(m_stderr);
+    stderr_ += process_.readAllStandardError();
+    return QString::fromLocal8Bit(stderr_);
 }

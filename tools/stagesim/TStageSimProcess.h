@@ -52,13 +52,13 @@ public:
     bool isRunning() const;
 
     // The pseudo-terminal to open, for example "/dev/pts/4".
-    QString devicePath() const { return m_devicePath; }
+    QString devicePath() const { return devicePath_; }
     // The link ports/COMn that points at devicePath().
-    QString linkPath() const { return m_linkPath; }
+    QString linkPath() const { return linkPath_; }
     // The COM number served (from "--port", default 4).
-    int portNumber() const { return m_port; }
+    int portNumber() const { return port_; }
     // The reply log (see above).
-    QString logPath() const { return m_logPath; }
+    QString logPath() const { return logPath_; }
     // The log's lines without the header line; each split at tabs with
     // logLine(i).split('\t').
     QStringList logLines() const;
@@ -69,19 +69,19 @@ public:
     void sendConsoleLine(const QString& line);
 
     // Why start() or stop() failed, with what the simulator wrote to stderr.
-    QString errorString() const { return m_error; }
+    QString errorString() const { return error_; }
     // Everything the simulator wrote to standard error so far.
     QString standardError();
 
-    QProcess& process() { return m_process; }
+    QProcess& process() { return process_; }
 
 private:
-    QProcess m_process;
-    QTemporaryDir m_dir;
-    QString m_devicePath;
-    QString m_linkPath;
-    QString m_logPath;
-    QString m_error;
-    QByteArray m_stderr;
-    int m_port = 4;
+    QProcess process_;
+    QTemporaryDir dir_;
+    QString devicePath_;
+    QString linkPath_;
+    QString logPath_;
+    QString error_;
+    QByteArray stderr_;
+    int port_ = 4;
 };
