@@ -105,7 +105,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
 
     const QString separator = QLocale::system().decimalPoint();
     decimalSeparator_ = separator.isEmpty() ? QChar(u'.') : separator.front();
-    MaintenancePasswordRecord = MaintenancePassword::ReadRecord(platform::setupFilePath());
+    maintenancePasswordRecord_ = MaintenancePassword::ReadRecord(platform::setupFilePath());
 
     CreateWindowControls();
     CreateMaintenanceControls();
@@ -115,7 +115,7 @@ TTavlinForm::TTavlinForm(platform::IPrompts& prompts, platform::ISounds& sounds,
 
     // Each area adds its own widgets inside the window's groups and connects
     // its handlers to the window's controls. The order is fixed: the views
-    // first (the measurements, features, report and link draw on PlotViews),
+    // first (the measurements, features, report and link draw on plotViews_),
     // then the measurements (their grids are the ones files, features and
     // desktop access name), then the areas that use both.
     CreateViewControls();
@@ -225,12 +225,12 @@ void TTavlinForm::NameControls() {
         {actFitAll, "actFitAll"},
         {Label14, "Label14"},
         {Label15, "Label15"},
-        {OperationButtons, "OperationButtons"},
+        {operationButtons_, "OperationButtons"},
         {USB, "USB"},
-        {PlotViews, "PlotViews"},
-        {Measure, "Measure"},
-        {Link, "Link"},
-        {FeatureWindow, "FeatureWindow"}};
+        {plotViews_, "PlotViews"},
+        {measure_, "Measure"},
+        {link_, "Link"},
+        {featureWindow_, "FeatureWindow"}};
     for (const auto& [control, name] : controls)
         if (control && control->objectName().isEmpty())
             control->setObjectName(QLatin1String(name));
@@ -301,9 +301,9 @@ void TTavlinForm::CreateWindowControls() {
     sb3DView = makeSpeedButton(gbGraphView, QStringLiteral("3D"), {120, 18, 36, 25});
     btnClear = makeButton(gbGraphView, QStringLiteral("Clear"), {160, 18, 44, 25});
     btnZero = makeButton(gbGraphView, QStringLiteral("Zero"), {207, 18, 44, 25});
-    GraphViewButtons = new platform::TSpeedButtonGroup(this);
+    graphViewButtons_ = new platform::TSpeedButtonGroup(this);
     for (QToolButton* button : {sbXYView, sbXZView, sbYZView, sb3DView})
-        GraphViewButtons->addButton(button);
+        graphViewButtons_->addButton(button);
 
     // The readouts and the (hidden) go-to targets share one place.
     const auto makeXyzTexts = [](QGroupBox* group, QLabel*& x, QLabel*& y, QLabel*& z) {
@@ -323,9 +323,9 @@ void TTavlinForm::CreateWindowControls() {
     gbJoystickPrecision = makeGroup(this, QStringLiteral("Joystick "), {618, 55, 114, 114});
     sbCoarse = makeSpeedButton(gbJoystickPrecision, QStringLiteral("Coarse"), {12, 24, 90, 36});
     sbFine = makeSpeedButton(gbJoystickPrecision, QStringLiteral("Fine"), {12, 66, 90, 36}, true);
-    JoystickButtons = new platform::TSpeedButtonGroup(this);
-    JoystickButtons->addButton(sbCoarse);
-    JoystickButtons->addButton(sbFine);
+    joystickButtons_ = new platform::TSpeedButtonGroup(this);
+    joystickButtons_->addButton(sbCoarse);
+    joystickButtons_->addButton(sbFine);
 
     pnLogo = new QFrame(this);
     pnLogo->setGeometry(733, 58, 116, 110);
@@ -339,9 +339,9 @@ void TTavlinForm::CreateWindowControls() {
     sbDistance = makeSpeedButton(gbOperation, QStringLiteral("Distance"), {8, 20, 90, 27});
     sbAngle = makeSpeedButton(gbOperation, QStringLiteral("Angle"), {8, 50, 90, 27});
     sbDelete = makeSpeedButton(gbOperation, QStringLiteral("Delete Point"), {8, 80, 90, 27});
-    OperationButtons = new platform::TSpeedButtonGroup(this);
+    operationButtons_ = new platform::TSpeedButtonGroup(this);
     for (QToolButton* button : {sbDistance, sbAngle, sbDelete})
-        OperationButtons->addButton(button);
+        operationButtons_->addButton(button);
 
     gbMeasuredData =
         makeGroup(this, QStringLiteral("Measured Coordinates (mm)"), {616, 176, 345, 489});
@@ -408,9 +408,9 @@ void TTavlinForm::CreateMaintenanceControls() {
     sbCalibrated =
         makeSpeedButton(gbDataDisplay, QStringLiteral("Calibrated"), {10, 22, 95, 27}, true);
     sbUseRawValues = makeSpeedButton(gbDataDisplay, QStringLiteral("Raw"), {112, 22, 95, 27});
-    DataDisplayButtons = new platform::TSpeedButtonGroup(this);
-    DataDisplayButtons->addButton(sbCalibrated);
-    DataDisplayButtons->addButton(sbUseRawValues);
+    dataDisplayButtons_ = new platform::TSpeedButtonGroup(this);
+    dataDisplayButtons_->addButton(sbCalibrated);
+    dataDisplayButtons_->addButton(sbUseRawValues);
     Label13 = new QLabel(QStringLiteral("Warning: use raw data to determine calibration "
                                         "parameters: use calibrated data for normal use."),
                          gbDataDisplay);
@@ -422,9 +422,9 @@ void TTavlinForm::CreateMaintenanceControls() {
     sbLockX = makeSpeedButton(gbSelectAxis, QStringLiteral("X only"), {10, 22, 62, 27});
     sbLockY = makeSpeedButton(gbSelectAxis, QStringLiteral("Y only"), {77, 22, 62, 27});
     sbLockZ = makeSpeedButton(gbSelectAxis, QStringLiteral("Z only"), {144, 22, 62, 27});
-    SelectAxisButtons = new platform::TSpeedButtonGroup(this);
+    selectAxisButtons_ = new platform::TSpeedButtonGroup(this);
     for (QToolButton* button : {sbLockX, sbLockY, sbLockZ})
-        SelectAxisButtons->addButton(button);
+        selectAxisButtons_->addButton(button);
 
     sbOffLineCalibrationTest = makeSpeedButton(
         gbCalibration, QStringLiteral("Off Line Calibration Test"), {18, 490, 197, 30});
@@ -489,8 +489,8 @@ void TTavlinForm::FormCreate() {
     USB->SetReceiveEndSequence(QStringLiteral("\r"));
     PrepareTables();
     PrepareCharts();
-    DataFolder = dataFolder;
-    DialogFilter = QStringLiteral("Tavlin Project Files (*.prj)|*.PRJ");
+    dataFolder_ = dataFolder;
+    dialogFilter_ = QStringLiteral("Tavlin Project Files (*.prj)|*.PRJ");
     ResetPicks();
 }
 
@@ -558,7 +558,7 @@ void TTavlinForm::Image1DblClick() {
 
 void TTavlinForm::edPasswordChange() {
     const bool unlocked =
-        MaintenancePassword::Matches(edPassword->text(), MaintenancePasswordRecord);
+        MaintenancePassword::Matches(edPassword->text(), maintenancePasswordRecord_);
     gbCalibration->setEnabled(unlocked);
     setBackground(gbCalibration, unlocked ? Cream : Silver);
 }

@@ -137,8 +137,8 @@ private:
     QString StartDirectory;
     // The dialogs' initial folder and filter: empty until the start-up has
     // made sure the data folder exists and prepared the tables and charts.
-    QString DataFolder;
-    QString DialogFilter;
+    QString dataFolder_;
+    QString dialogFilter_;
     int SetupPortNumber = 99;
 
     // ---- controls of the window ----
@@ -178,7 +178,7 @@ private:
     QToolButton* sbDistance = nullptr;
     QToolButton* sbAngle = nullptr;
     QToolButton* sbDelete = nullptr;
-    platform::TSpeedButtonGroup* OperationButtons = nullptr;
+    platform::TSpeedButtonGroup* operationButtons_ = nullptr;
 
     QGroupBox* gbMeasuredData = nullptr;
     QGroupBox* gbInferredDistances = nullptr;
@@ -229,7 +229,7 @@ private:
     // ---- views ----
     // The charts of the four views; created first of the areas, since the
     // measurements, features, report and link all draw on them.
-    class TPlotViews* PlotViews = nullptr;
+    class TPlotViews* plotViews_ = nullptr;
     // ---- end views ----
 
     // ---- measure ----
@@ -238,18 +238,18 @@ private:
     TStringGrid* sgData = nullptr;
     TStringGrid* sgDistance = nullptr;
     TStringGrid* sgAngles = nullptr;
-    class TMeasurement* Measure = nullptr;
+    class TMeasurement* measure_ = nullptr;
     // ---- end measure ----
 
     // ---- files ----
     // The file operations on this window's tables, dialogs and data folder.
-    class TFormFiles* Files = nullptr;
+    class TFormFiles* files_ = nullptr;
     // ---- end files ----
 
     // ---- calibrate ----
     QPushButton* btnCalibrateFromReference = nullptr;
     // The open "Calibrate from reference" dialog, if any.
-    QPointer<QDialog> CalibrateDialog;
+    QPointer<QDialog> calibrateDialog_;
     // ---- end calibrate ----
 
     // ---- features ----
@@ -259,14 +259,14 @@ private:
     QPushButton* btnFeatures = nullptr;
     // The non-modal "Features" window with the fits, the feature table and
     // the distances and angles between features.
-    class TFeatureWindow* FeatureWindow = nullptr;
+    class TFeatureWindow* featureWindow_ = nullptr;
     // ---- end features ----
 
     // ---- inspection ----
     // "Inspection" opens the non-modal window of part alignments and
     // characteristics; it sits at the right end of the band under the charts.
     QPushButton* btnInspection = nullptr;
-    class TInspectionWindow* InspectionWindow = nullptr;
+    class TInspectionWindow* inspectionWindow_ = nullptr;
     // The inspection for the report and the spreadsheet export.
     struct ReportInspection InspectionReport() const;
     // ---- end inspection ----
@@ -274,10 +274,10 @@ private:
     // ---- link ----
     // The link's state in words along the bottom, the stale look, recovery
     // after a missed reply or a lost device, and the link log.
-    class TLinkMonitor* Link = nullptr;
+    class TLinkMonitor* link_ = nullptr;
     class TLinkStatusLine* stLinkStatus = nullptr;
     QPushButton* btnLinkLog = nullptr;
-    class TLinkLogWindow* LinkLogWindow = nullptr;
+    class TLinkLogWindow* linkLogWindow_ = nullptr;
     // ---- end link ----
 
     // ---- report ----
@@ -302,20 +302,20 @@ private:
     QPushButton* btnSave = nullptr; // table-file "Save" of the project group, kept hidden
     QGroupBox* gbProjectName = nullptr;
     QGroupBox* gbGraphView = nullptr;
-    platform::TSpeedButtonGroup* GraphViewButtons = nullptr;
+    platform::TSpeedButtonGroup* graphViewButtons_ = nullptr;
     QGroupBox* gbActualPosition = nullptr;
     QGroupBox* gbJoystickPrecision = nullptr;
-    platform::TSpeedButtonGroup* JoystickButtons = nullptr;
+    platform::TSpeedButtonGroup* joystickButtons_ = nullptr;
     QGroupBox* gbOperation = nullptr;
     QGroupBox* gbCalibrationParameters = nullptr;
     QGroupBox* gbDataDisplay = nullptr;
     QLabel* Label13 = nullptr;
-    platform::TSpeedButtonGroup* DataDisplayButtons = nullptr;
+    platform::TSpeedButtonGroup* dataDisplayButtons_ = nullptr;
     QGroupBox* gbSelectAxis = nullptr;
-    platform::TSpeedButtonGroup* SelectAxisButtons = nullptr;
+    platform::TSpeedButtonGroup* selectAxisButtons_ = nullptr;
     // The salted hash of the maintenance password in force (setup file or
     // shipped default); never the password itself.
-    QString MaintenancePasswordRecord;
+    QString maintenancePasswordRecord_;
     void FormCreate();
     // The logo's double click: the maintenance column in or out of view.
     void Image1DblClick();
@@ -427,7 +427,7 @@ private:
     void ShowProgramLive();
     void FinishProgramPart(const Program::PartProgram& program, const QString& serial,
                            const QString& reportPath);
-    class TProgramPanel* ProgramPanel = nullptr;
+    class TProgramPanel* programPanel_ = nullptr;
 
     // link
     void CreateLinkControls();
@@ -444,7 +444,7 @@ private:
     // the frame the window's fixed sizes assume (981 wide for a 968 client),
     // whatever frame the window manager draws.
     int DesignOuterWidth() const;
-    bool CoordinatesFullNoticed = false;
+    bool coordinatesFullNoticed_ = false;
 
     // report
     void CreateReportControls();
@@ -455,7 +455,7 @@ private:
     void FinishInspectedPart();
     void btnPictureClick(); // the view in front
     void btnFitAllClick();
-    class TFormResults* Results = nullptr;
+    class TFormResults* results_ = nullptr;
     // A batch part's report, written without asking; false after a message.
     bool WritePartReport(const QString& path, const QString& serial);
     // Where the parameters in force came from, for the report: values of a

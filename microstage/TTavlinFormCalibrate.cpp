@@ -33,7 +33,7 @@ void TTavlinForm::CreateCalibrateControls() {
     auto lastSolve = std::make_shared<std::optional<Calibrate::Solution>>();
     connect(btnCalibrateFromReference, &QPushButton::clicked, this, [this, lastSolve] {
         btnCalibrateFromReferenceClick();
-        if (auto* dialog = qobject_cast<TCalibrateDialog*>(CalibrateDialog.data()))
+        if (auto* dialog = qobject_cast<TCalibrateDialog*>(calibrateDialog_.data()))
             connect(dialog, &QDialog::finished, this, [dialog, lastSolve] {
                 if (dialog->CurrentSolution())
                     *lastSolve = *dialog->CurrentSolution();
@@ -78,8 +78,8 @@ void TTavlinForm::CreateCalibrateControls() {
 }
 
 void TTavlinForm::btnCalibrateFromReferenceClick() {
-    if (CalibrateDialog) {
-        CalibrateDialog->raise();
+    if (calibrateDialog_) {
+        calibrateDialog_->raise();
         return;
     }
     std::vector<Calibrate::TableRow> rows;
@@ -89,7 +89,7 @@ void TTavlinForm::btnCalibrateFromReferenceClick() {
             rows.push_back({row, table.Cell(0, row), table.Cell(1, row), table.Cell(2, row),
                             table.Cell(3, row)});
     const QString folder =
-        DataFolder.isEmpty() ? StartDirectory + QStringLiteral("/Data") : DataFolder;
+        dataFolder_.isEmpty() ? StartDirectory + QStringLiteral("/Data") : dataFolder_;
     auto* dialog = new TCalibrateDialog(Prompts(), std::move(rows), project_.Calibration(), folder,
                                         session_.Mode().calibrated, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -105,7 +105,7 @@ void TTavlinForm::btnCalibrateFromReferenceClick() {
             written[i] = !texts[qsizetype(i)].isEmpty();
         KeepSolvedCovariance(*dialog->CurrentSolution(), written);
     });
-    CalibrateDialog = dialog;
+    calibrateDialog_ = dialog;
     dialog->open();
 }
 
@@ -129,7 +129,7 @@ void TTavlinForm::KeepSolvedCovariance(const Calibrate::Solution& solve,
 }
 
 void TTavlinForm::UseCalibrationValues(const QStringList& texts) {
-    if (const auto* dialog = qobject_cast<const TCalibrateDialog*>(CalibrateDialog.data()))
+    if (const auto* dialog = qobject_cast<const TCalibrateDialog*>(calibrateDialog_.data()))
         NoteSolvedCalibration(texts, dialog->ReferencePath(), dialog->RecordPath());
     const auto edits = ParameterEdits();
     for (std::size_t i = 0; i < edits.size() && i < std::size_t(texts.size()); ++i)

@@ -85,7 +85,7 @@ void TTavlinForm::CreateDesktopAccess() {
     sgData->setAccessibleName(gbMeasuredData->title());
     sgDistance->setAccessibleName(gbInferredDistances->title());
     sgAngles->setAccessibleName(gbinferredAngles->title());
-    if (TPlotViews* views = PlotViews) {
+    if (TPlotViews* views = plotViews_) {
         const QString planes[] = {QStringLiteral("X-Y"), QStringLiteral("X-Z"),
                                   QStringLiteral("Y-Z"), QStringLiteral("3D")};
         QScrollBar* zooms[] = {views->scrlZoomXY(), views->scrlZoomXZ(), views->scrlZoomYZ(),
@@ -127,7 +127,7 @@ void TTavlinForm::ShowReadingKind() {
 
 void TTavlinForm::ShowAbout() {
     desktop::ShowAboutBox(
-        this, {TavlinVersion(), DataFolder, platform::setupFilePath(), desktop::ReadmeLocation()});
+        this, {TavlinVersion(), dataFolder_, platform::setupFilePath(), desktop::ReadmeLocation()});
 }
 
 bool TTavlinForm::focusNextPrevChild(bool next) {

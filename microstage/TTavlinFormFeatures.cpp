@@ -30,16 +30,16 @@ void TTavlinForm::CreateFeatureControls() {
     sbFit->setText(QStringLiteral("Fit"));
     sbFit->setCheckable(true);
     sbFit->setGeometry(228, 18, 50, 25);
-    OperationButtons->addButton(sbFit);
+    operationButtons_->addButton(sbFit);
     btnFeatures = new QPushButton(QStringLiteral("Features"), gbMode);
     btnFeatures->setObjectName(QStringLiteral("btnFeatures"));
     btnFeatures->setAutoDefault(false);
     btnFeatures->setGeometry(281, 18, 54, 25);
 
-    FeatureWindow = new TFeatureWindow(
+    featureWindow_ = new TFeatureWindow(
         {nullptr, &project_.Coordinates(), &project_.Distances(), &project_.Angles(), &project_},
-        PlotViews, Prompts(), this);
-    FeatureWindow->SetFrontView([this] {
+        plotViews_, Prompts(), this);
+    featureWindow_->SetFrontView([this] {
         return sbXYView->isChecked()   ? 1
                : sbXZView->isChecked() ? 2
                : sbYZView->isChecked() ? 3
@@ -51,7 +51,7 @@ void TTavlinForm::CreateFeatureControls() {
         Uncertainty::TPointBudget budget;
     };
     auto budget = std::make_shared<Budget>();
-    FeatureWindow->SetUncertaintyInputs([this, budget] {
+    featureWindow_->SetUncertaintyInputs([this, budget] {
         const QString setup = platform::setupFilePath();
         const QDateTime modified = QFileInfo(setup).lastModified();
         if (!budget->read.isValid() || modified != budget->read) {
@@ -64,8 +64,8 @@ void TTavlinForm::CreateFeatureControls() {
                                      budget->budget,
                                      session_.Mode().calibrated});
     });
-    FeatureWindow->SetResultShown([this](bool distance, int row) {
-        Measure->ShowResultsTable(distance);
+    featureWindow_->SetResultShown([this](bool distance, int row) {
+        measure_->ShowResultsTable(distance);
         (distance ? sgDistance : sgAngles)->SetTopRow(ResultTopRow(row));
     });
 
@@ -76,9 +76,9 @@ void TTavlinForm::CreateFeatureControls() {
         bool numbered = false;
         const int point = sgData->Table().Cell(DataCol::Pt, row).toInt(&numbered);
         if (sbFit->isChecked() && numbered && point > 0)
-            FeatureWindow->AddFitPoint(point, view);
+            featureWindow_->AddFitPoint(point, view);
     };
-    connect(Measure, &TMeasurement::RowPicked, this,
+    connect(measure_, &TMeasurement::RowPicked, this,
             [addFitPoint](int series, int row) { addFitPoint(row, series); });
     connect(sgData, &QAbstractItemView::clicked, this,
             [addFitPoint](const QModelIndex& index) { addFitPoint(index.row() + 1, 0); });
@@ -90,23 +90,23 @@ void TTavlinForm::sbFitClick() {
 }
 
 void TTavlinForm::btnFeaturesClick() {
-    FeatureWindow->SetFileDialogs(DataFolder,
-                                  QStringLiteral("Tavlin Feature Tables (*.csv)|*.csv"));
-    FeatureWindow->show();
-    FeatureWindow->raise();
-    FeatureWindow->activateWindow();
+    featureWindow_->SetFileDialogs(dataFolder_,
+                                   QStringLiteral("Tavlin Feature Tables (*.csv)|*.csv"));
+    featureWindow_->show();
+    featureWindow_->raise();
+    featureWindow_->activateWindow();
 }
 
 QStringList TTavlinForm::FeatureProjectLines() const {
-    return FeatureWindow->Operations().ProjectLines();
+    return featureWindow_->Operations().ProjectLines();
 }
 
 void TTavlinForm::LoadFeatureProjectText(QStringView afterEnd) {
-    FeatureWindow->Operations().LoadProjectText(afterEnd);
+    featureWindow_->Operations().LoadProjectText(afterEnd);
 }
 
 ReportTable TTavlinForm::FeatureReportTable() const {
-    TFeatureWindow& window = *FeatureWindow;
+    TFeatureWindow& window = *featureWindow_;
     const FeatureReport::TUncertaintyCell uncertainty = [&window](const TFeature& feature) {
         return window.UncertaintyCell(feature);
     };

@@ -27,8 +27,8 @@ public:
     TFileOperations& Operations() {
         // Project files always go into the data folder, even when start-up
         // could not prepare the dialogs (they then start where Qt chooses).
-        operations_.SetFolders(
-            {form_.StartDirectory + QStringLiteral("/Data"), form_.DataFolder, form_.DialogFilter});
+        operations_.SetFolders({form_.StartDirectory + QStringLiteral("/Data"), form_.dataFolder_,
+                                form_.dialogFilter_});
         return operations_;
     }
 
@@ -125,7 +125,7 @@ int PlaceInStrip(QGroupBox* group, int left, int top, int padding,
 } // namespace
 
 void TTavlinForm::CreateFileControls() {
-    Files = new TFormFiles(this);
+    files_ = new TFormFiles(this);
 
     // Narrower buttons where the font leaves too little room for the usual ones.
     const int top = gbGraphView->geometry().bottom() + 1;
@@ -154,19 +154,19 @@ void TTavlinForm::CreateFileControls() {
 }
 
 bool TTavlinForm::SaveProject() {
-    return Files->Operations().SaveProject();
+    return files_->Operations().SaveProject();
 }
 
 void TTavlinForm::btnClearClick() {
-    Files->Operations().ClearAll();
+    files_->Operations().ClearAll();
 }
 
 void TTavlinForm::btnNewClick() {
-    Files->Operations().NewProject();
+    files_->Operations().NewProject();
 }
 
 void TTavlinForm::btnLoadAllClick() {
-    Files->Operations().LoadProject();
+    files_->Operations().LoadProject();
 }
 
 void TTavlinForm::btnSaveAllClick() {
@@ -174,7 +174,7 @@ void TTavlinForm::btnSaveAllClick() {
 }
 
 void TTavlinForm::btnSaveClick() {
-    Files->Operations().SaveAllTables();
+    files_->Operations().SaveAllTables();
 }
 
 void TTavlinForm::btnSaveCoordinatesClick() {
@@ -190,25 +190,25 @@ void TTavlinForm::btnSaveAnglesClick() {
 }
 
 void TTavlinForm::SaveCoordinateTable() {
-    Files->Operations().SaveTable(TableKind::Coordinates);
+    files_->Operations().SaveTable(TableKind::Coordinates);
 }
 
 void TTavlinForm::SaveDistanceTable() {
-    Files->Operations().SaveTable(TableKind::Distances);
+    files_->Operations().SaveTable(TableKind::Distances);
 }
 
 void TTavlinForm::SaveAngleTable() {
-    Files->Operations().SaveTable(TableKind::Angles);
+    files_->Operations().SaveTable(TableKind::Angles);
 }
 
 void TTavlinForm::btnLoadCoordinatesClick() {
-    Files->Operations().LoadTable(TableKind::Coordinates);
+    files_->Operations().LoadTable(TableKind::Coordinates);
 }
 
 void TTavlinForm::btnLoadDistancesClick() {
-    Files->Operations().LoadTable(TableKind::Distances);
+    files_->Operations().LoadTable(TableKind::Distances);
 }
 
 void TTavlinForm::btnLoadAnglesClick() {
-    Files->Operations().LoadTable(TableKind::Angles);
+    files_->Operations().LoadTable(TableKind::Angles);
 }

@@ -27,8 +27,8 @@ void TTavlinForm::CreateInspectionControls() {
     gbResults->layout()->addWidget(btnInspection);
     gbResults->resize(gbResults->sizeHint().width(), gbResults->height());
 
-    InspectionWindow = new TInspectionWindow(Prompts(), this);
-    InspectionWindow->SetSources([this] {
+    inspectionWindow_ = new TInspectionWindow(Prompts(), this);
+    inspectionWindow_->SetSources([this] {
         TInspectionSources sources;
         sources.features = &project_.Features();
         sources.data = &project_.Coordinates();
@@ -41,39 +41,39 @@ void TTavlinForm::CreateInspectionControls() {
         return sources;
     });
     connect(btnInspection, &QPushButton::clicked, this, &TTavlinForm::btnInspectionClick);
-    connect(&project_, &TProject::TablesChanged, InspectionWindow, [this] {
-        if (InspectionWindow->isVisible())
-            InspectionWindow->Refresh();
+    connect(&project_, &TProject::TablesChanged, inspectionWindow_, [this] {
+        if (inspectionWindow_->isVisible())
+            inspectionWindow_->Refresh();
     });
-    connect(Link, &TLinkMonitor::StaleChanged, InspectionWindow, &TInspectionWindow::ShowStale);
-    connect(InspectionWindow, &TInspectionWindow::FinishPartRequested, this,
+    connect(link_, &TLinkMonitor::StaleChanged, inspectionWindow_, &TInspectionWindow::ShowStale);
+    connect(inspectionWindow_, &TInspectionWindow::FinishPartRequested, this,
             &TTavlinForm::FinishInspectedPart);
     // Another system shows at once in the readouts, from the last reading.
-    connect(InspectionWindow, &TInspectionWindow::SystemChanged, this, [this] {
-        if (const auto& live = InspectionWindow->LivePosition())
+    connect(inspectionWindow_, &TInspectionWindow::SystemChanged, this, [this] {
+        if (const auto& live = inspectionWindow_->LivePosition())
             ShowReadouts({float(live->x()), float(live->y()), float(live->z())});
     });
 }
 
 void TTavlinForm::btnInspectionClick() {
-    InspectionWindow->SetFileDialogs(DataFolder, QStringLiteral("Nominals (*.csv)|*.csv"));
-    InspectionWindow->Refresh();
-    InspectionWindow->show();
-    InspectionWindow->raise();
-    InspectionWindow->activateWindow();
+    inspectionWindow_->SetFileDialogs(dataFolder_, QStringLiteral("Nominals (*.csv)|*.csv"));
+    inspectionWindow_->Refresh();
+    inspectionWindow_->show();
+    inspectionWindow_->raise();
+    inspectionWindow_->activateWindow();
 }
 
 void TTavlinForm::ShowPartReadout(const StageReading& reading) {
-    if (!InspectionWindow)
+    if (!inspectionWindow_)
         return;
-    InspectionWindow->ShowLivePosition(reading.X, reading.Y, reading.Z);
+    inspectionWindow_->ShowLivePosition(reading.X, reading.Y, reading.Z);
     // The stage's coordinates unless the operator chose the part's, and the
     // group's title says which.
-    const auto part = InspectionWindow->MainReadoutsInPart()
-                          ? InspectionWindow->PartPosition(reading.X, reading.Y, reading.Z)
+    const auto part = inspectionWindow_->MainReadoutsInPart()
+                          ? inspectionWindow_->PartPosition(reading.X, reading.Y, reading.Z)
                           : std::nullopt;
     const QString title = part ? QStringLiteral("Actual Position (mm, %1)")
-                                     .arg(InspectionWindow->SystemName().toLower())
+                                     .arg(inspectionWindow_->SystemName().toLower())
                                : QStringLiteral("Actual Position (mm)");
     if (gbActualPosition->title() != title)
         gbActualPosition->setTitle(title);
@@ -86,9 +86,9 @@ void TTavlinForm::ShowPartReadout(const StageReading& reading) {
 
 ReportInspection TTavlinForm::InspectionReport() const {
     // Evaluated now, so the report holds what the tables hold at this moment.
-    InspectionWindow->Refresh();
-    const TInspection& inspection = InspectionWindow->Inspection();
-    const TInspectionState& state = InspectionWindow->State();
+    inspectionWindow_->Refresh();
+    const TInspection& inspection = inspectionWindow_->Inspection();
+    const TInspectionState& state = inspectionWindow_->State();
     ReportInspection report;
     report.summary = state.summary.Text();
     report.rule = DecisionRuleText(inspection.Rule());
@@ -102,9 +102,9 @@ ReportInspection TTavlinForm::InspectionReport() const {
 }
 
 QStringList TTavlinForm::InspectionProjectLines() const {
-    return InspectionWindow->ProjectLines();
+    return inspectionWindow_->ProjectLines();
 }
 
 void TTavlinForm::LoadInspectionProjectText(QStringView afterEnd) {
-    InspectionWindow->LoadProjectText(afterEnd);
+    inspectionWindow_->LoadProjectText(afterEnd);
 }

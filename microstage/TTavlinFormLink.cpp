@@ -27,12 +27,12 @@ const QString CoordinatesFullNotice =
 } // namespace
 
 void TTavlinForm::CreateLinkControls() {
-    Link = new TLinkMonitor(this);
-    Link->SetPortNumber(USB->PortNumber());
+    link_ = new TLinkMonitor(this);
+    link_->SetPortNumber(USB->PortNumber());
 
     stLinkStatus = new TLinkStatusLine(this);
     stLinkStatus->setGeometry(0, LayoutHeight(), width(), TLinkStatusLine::Height);
-    stLinkStatus->Show(Link->Text(), Link->Trouble());
+    stLinkStatus->Show(link_->Text(), link_->Trouble());
 
     // Below "Off Line Calibration Test" in the maintenance column.
     btnLinkLog = new QPushButton(QStringLiteral("Link Log..."), gbCalibration);
@@ -41,29 +41,29 @@ void TTavlinForm::CreateLinkControls() {
     connect(btnLinkLog, &QPushButton::clicked, this, &TTavlinForm::btnLinkLogClick);
 
     TPortManagerEngine& engine = USB->Engine();
-    connect(&engine, &TPortManagerEngine::PortOpened, Link, &TLinkMonitor::Opened);
-    connect(&engine, &TPortManagerEngine::OpenRefused, Link, &TLinkMonitor::OpenRefused);
+    connect(&engine, &TPortManagerEngine::PortOpened, link_, &TLinkMonitor::Opened);
+    connect(&engine, &TPortManagerEngine::OpenRefused, link_, &TLinkMonitor::OpenRefused);
     // The session judges each reply against the command sent.
-    connect(&session_, &TStageSession::ReplyUnderstood, Link, &TLinkMonitor::ReplyHandled);
+    connect(&session_, &TStageSession::ReplyUnderstood, link_, &TLinkMonitor::ReplyHandled);
     connect(&session_, &TStageSession::ReplyNotUnderstood, this,
             [this](const QString& command, const QString& reply) {
                 USB->Engine().Log().Add(TLinkLogEntry::Kind::NotUnderstood,
                                         QStringLiteral("to %1: %2").arg(command, reply));
-                Link->ReplyNotUnderstood();
+                link_->ReplyNotUnderstood();
             });
     connect(USB, &TPortManagerRS232::OnFail, this, &TTavlinForm::USBFail);
     connect(USB, &TPortManagerRS232::OnLinkLost, this, &TTavlinForm::USBLinkLost);
-    connect(Link, &TLinkMonitor::TextChanged, this,
-            [this](const QString& text) { stLinkStatus->Show(text, Link->Trouble()); });
-    connect(Link, &TLinkMonitor::StaleChanged, this, &TTavlinForm::ShowStale);
+    connect(link_, &TLinkMonitor::TextChanged, this,
+            [this](const QString& text) { stLinkStatus->Show(text, link_->Trouble()); });
+    connect(link_, &TLinkMonitor::StaleChanged, this, &TTavlinForm::ShowStale);
     // The full-table note goes as soon as the table has room again (cleared,
     // a row deleted, a file loaded), not only at the next recorded point.
     const TTextTable& coordinates = project_.Coordinates();
     connect(&coordinates, &QAbstractItemModel::dataChanged, this, [this, &coordinates] {
-        if (CoordinatesFullNoticed && coordinates.LastUsedRow() + 1 < coordinates.RowCount())
+        if (coordinatesFullNoticed_ && coordinates.LastUsedRow() + 1 < coordinates.RowCount())
             NoteCoordinatesFull(false);
     });
-    connect(Link, &TLinkMonitor::RetryWanted, this, &TTavlinForm::RetryLink);
+    connect(link_, &TLinkMonitor::RetryWanted, this, &TTavlinForm::RetryLink);
 }
 
 int TTavlinForm::LayoutHeight() const {
@@ -73,17 +73,17 @@ int TTavlinForm::LayoutHeight() const {
 void TTavlinForm::USBFail() {
     if (ShuttingDown)
         return;
-    Link->ExchangeFailed();
+    link_->ExchangeFailed();
     // Polling goes on by itself: the next cycle sends the pending command
     // again. A device that has gone is waited for by the link's check instead.
-    if (session_.Mode().onLine && !Link->WaitingForDevice())
+    if (session_.Mode().onLine && !link_->WaitingForDevice())
         platform::enableTimer(*tCommsDelay);
 }
 
 void TTavlinForm::USBLinkLost(const QString& message) {
     if (ShuttingDown)
         return;
-    Link->LinkLost(message);
+    link_->LinkLost(message);
     Sounds().play(QStringLiteral("Chimes.wav"));
 }
 
@@ -96,7 +96,7 @@ void TTavlinForm::RetryLink() {
         // A refused open has reached the link through the component, which
         // keeps looking for the device; anything else is retried like a
         // missed reply.
-        if (!Link->WaitingForDevice())
+        if (!link_->WaitingForDevice())
             platform::enableTimer(*tCommsDelay);
     }
 }
@@ -113,15 +113,15 @@ void TTavlinForm::ShowStale(bool stale) {
         readout->setAccessibleDescription(stale ? QStringLiteral("old reading, not live")
                                                 : QString());
     }
-    if (PlotViews)
-        PlotViews->SetLiveMarkersStale(stale);
+    if (plotViews_)
+        plotViews_->SetLiveMarkersStale(stale);
 }
 
 void TTavlinForm::NoteCoordinatesFull(bool full) {
-    if (full == CoordinatesFullNoticed)
+    if (full == coordinatesFullNoticed_)
         return;
-    CoordinatesFullNoticed = full;
-    Link->SetNotice(full ? CoordinatesFullNotice : QString());
+    coordinatesFullNoticed_ = full;
+    link_->SetNotice(full ? CoordinatesFullNotice : QString());
     // Once per filling, and never inside the reply handler: a modal box
     // there would hold the serial port's callback while replies pile up.
     if (full)
@@ -130,11 +130,11 @@ void TTavlinForm::NoteCoordinatesFull(bool full) {
 }
 
 void TTavlinForm::btnLinkLogClick() {
-    if (!LinkLogWindow) {
-        LinkLogWindow = new TLinkLogWindow(USB->Engine().Log(), Prompts(), DataFolder, this);
-        LinkLogWindow->setObjectName(QStringLiteral("LinkLogWindow"));
+    if (!linkLogWindow_) {
+        linkLogWindow_ = new TLinkLogWindow(USB->Engine().Log(), Prompts(), dataFolder_, this);
+        linkLogWindow_->setObjectName(QStringLiteral("LinkLogWindow"));
     }
-    LinkLogWindow->show();
-    LinkLogWindow->raise();
-    LinkLogWindow->activateWindow();
+    linkLogWindow_->show();
+    linkLogWindow_->raise();
+    linkLogWindow_->activateWindow();
 }

@@ -53,13 +53,13 @@ void TTavlinForm::CreateMeasureControls() {
     controls.stGoToX = stGoToX;
     controls.stGoToY = stGoToY;
     controls.stGoToZ = stGoToZ;
-    Measure = new TMeasurement(controls, *views, Prompts(), Sounds(), project_, this);
-    Measure->SetCalibration([this](float& x, float& y, float& z) {
+    measure_ = new TMeasurement(controls, *views, Prompts(), Sounds(), project_, this);
+    measure_->SetCalibration([this](float& x, float& y, float& z) {
         ApplyCalibration(x, y, z, project_.Calibration());
     });
-    sgData = Measure->sgData();
-    sgDistance = Measure->sgDistance();
-    sgAngles = Measure->sgAngles();
+    sgData = measure_->sgData();
+    sgDistance = measure_->sgDistance();
+    sgAngles = measure_->sgAngles();
     sgData->setObjectName(QStringLiteral("sgData"));
     sgDistance->setObjectName(QStringLiteral("sgDistance"));
     sgAngles->setObjectName(QStringLiteral("sgAngles"));
@@ -67,7 +67,7 @@ void TTavlinForm::CreateMeasureControls() {
     for (QToolButton* button : {sbDistance, sbAngle, sbDelete})
         connect(button, &QToolButton::clicked, this, [this] { sbDistanceClick(); });
     // The grids' selections reach the handlers through TMeasurement.
-    if (TPlotViews* plotViews = PlotViews) {
+    if (TPlotViews* plotViews = plotViews_) {
         connect(plotViews, &TPlotViews::SeriesClicked, this, [this](int series, int index) {
             switch (series) {
             case 1:
@@ -90,43 +90,43 @@ void TTavlinForm::CreateMeasureControls() {
 }
 
 void TTavlinForm::PrepareTables() {
-    Measure->PrepareTables();
+    measure_->PrepareTables();
 }
 
 void TTavlinForm::ResetPicks() {
-    Measure->ResetPicks();
+    measure_->ResetPicks();
 }
 
 void TTavlinForm::RecordPoint(float x, float y, float z) {
-    Measure->RecordPoint(project_.PointCounterRecord(), x, y, z);
+    measure_->RecordPoint(project_.PointCounterRecord(), x, y, z);
 }
 
 void TTavlinForm::ClearAll() {
-    Measure->ClearAll();
+    measure_->ClearAll();
 }
 
 void TTavlinForm::ClearAllSeries() {
-    Measure->ClearAllSeries();
+    measure_->ClearAllSeries();
 }
 
 void TTavlinForm::ClearCoordinateTable() {
-    Measure->ClearCoordinateTable();
+    measure_->ClearCoordinateTable();
 }
 
 void TTavlinForm::ClearDistanceTable() {
-    Measure->ClearDistanceTable();
+    measure_->ClearDistanceTable();
 }
 
 void TTavlinForm::ClearAngleTable() {
-    Measure->ClearAngleTable();
+    measure_->ClearAngleTable();
 }
 
 void TTavlinForm::PlotPointFromText(const QString& x, const QString& y, const QString& z) {
-    Measure->PlotPointFromText(x, y, z);
+    measure_->PlotPointFromText(x, y, z);
 }
 
 bool TTavlinForm::HasRecordedPoints() const {
-    return Measure->HasRecordedPoints();
+    return measure_->HasRecordedPoints();
 }
 
 bool TTavlinForm::ProjectNamePresent() const {
@@ -138,45 +138,45 @@ QString TTavlinForm::MakeTimestampName() const {
 }
 
 void TTavlinForm::PickDistancePoint() {
-    Measure->PickDistancePoint();
+    measure_->PickDistancePoint();
 }
 
 void TTavlinForm::PickAnglePoint() {
-    Measure->PickAnglePoint();
+    measure_->PickAnglePoint();
 }
 
 void TTavlinForm::Series1Click(int index) {
-    Measure->SeriesClick(1, index);
+    measure_->SeriesClick(1, index);
 }
 
 void TTavlinForm::Series2Click(int index) {
-    Measure->SeriesClick(2, index);
+    measure_->SeriesClick(2, index);
 }
 
 void TTavlinForm::Series3Click(int index) {
-    Measure->SeriesClick(3, index);
+    measure_->SeriesClick(3, index);
 }
 
 void TTavlinForm::Series4Click(int index) {
-    Measure->SeriesClick(4, index);
+    measure_->SeriesClick(4, index);
 }
 
 void TTavlinForm::sbDistanceClick() {
-    Measure->sbDistanceClick();
+    measure_->sbDistanceClick();
 }
 
 void TTavlinForm::sgDataSelectCell(int row) {
-    Measure->sgDataSelectCell(row);
+    measure_->sgDataSelectCell(row);
 }
 
 void TTavlinForm::sgDistanceSelectCell(int row) {
-    Measure->sgDistanceSelectCell(row);
+    measure_->sgDistanceSelectCell(row);
 }
 
 void TTavlinForm::sgAnglesSelectCell(int row) {
-    Measure->sgAnglesSelectCell(row);
+    measure_->sgAnglesSelectCell(row);
 }
 
 void TTavlinForm::ConfirmDeleteRow(const QString& prefix, TStringGrid* grid, int row) {
-    Measure->ConfirmDeleteRow(prefix, grid, row);
+    measure_->ConfirmDeleteRow(prefix, grid, row);
 }

@@ -17,10 +17,10 @@
 
 void TTavlinForm::CreateProgramControls() {
     TProgramContext context;
-    context.run.features = &FeatureWindow->Operations();
-    context.run.inspection = &InspectionWindow->Inspection();
-    context.run.evaluate = [this] { InspectionWindow->Refresh(); };
-    context.run.frame = [this] { return InspectionWindow->State().frame; };
+    context.run.features = &featureWindow_->Operations();
+    context.run.inspection = &inspectionWindow_->Inspection();
+    context.run.evaluate = [this] { inspectionWindow_->Refresh(); };
+    context.run.frame = [this] { return inspectionWindow_->State().frame; };
     context.run.send = [this](const QString& command) { session_.SendOnce(command); };
     context.run.withdraw = [this] { session_.WithdrawOnce(); };
     context.run.calibration = [this] {
@@ -28,7 +28,7 @@ void TTavlinForm::CreateProgramControls() {
     };
     context.settings = [] { return Program::ReadRunSettings(platform::setupFilePath()); };
     context.mayClear = [this] {
-        if (!HasRecordedPoints() && FeatureWindow->Operations().List().IsEmpty())
+        if (!HasRecordedPoints() && featureWindow_->Operations().List().IsEmpty())
             return true;
         return Prompts().askYesNo(
             platform::DialogKind::Confirmation,
@@ -45,29 +45,29 @@ void TTavlinForm::CreateProgramControls() {
                                   const QString& reportPath) {
         FinishProgramPart(program, serial, reportPath);
     };
-    context.folder = [this] { return DataFolder; };
+    context.folder = [this] { return dataFolder_; };
     context.millimetres = [this](double value) {
         return NumberText::formatFixed3(value, decimalSeparator_);
     };
-    ProgramPanel = new TProgramPanel(std::move(context), Prompts(), InspectionWindow);
-    InspectionWindow->AddPanel(ProgramPanel);
+    programPanel_ = new TProgramPanel(std::move(context), Prompts(), inspectionWindow_);
+    inspectionWindow_->AddPanel(programPanel_);
 
     // Teaching watches the features and the inspection change.
-    const TTextTable* features = &FeatureWindow->sgFeatures->Table();
-    connect(features, &QAbstractItemModel::dataChanged, ProgramPanel,
+    const TTextTable* features = &featureWindow_->sgFeatures->Table();
+    connect(features, &QAbstractItemModel::dataChanged, programPanel_,
             &TProgramPanel::FeaturesChanged);
-    connect(features, &QAbstractItemModel::modelReset, ProgramPanel,
+    connect(features, &QAbstractItemModel::modelReset, programPanel_,
             &TProgramPanel::FeaturesChanged);
-    connect(InspectionWindow, &TInspectionWindow::Refreshed, ProgramPanel,
+    connect(inspectionWindow_, &TInspectionWindow::Refreshed, programPanel_,
             &TProgramPanel::InspectionChanged);
     // A run sends nothing while the position is not live.
-    connect(Link, &TLinkMonitor::StaleChanged, this, &TTavlinForm::ShowProgramLive);
+    connect(link_, &TLinkMonitor::StaleChanged, this, &TTavlinForm::ShowProgramLive);
     connect(&session_, &TStageSession::ModeChanged, this, &TTavlinForm::ShowProgramLive);
     // Features and the inspection follow the tables during a run, whether
     // the window is in view or not.
     // A run finishes its own parts: "Finish part" by hand would store half of one.
-    connect(ProgramPanel, &TProgramPanel::ModeChanged, this, [this](TProgramPanel::Mode mode) {
-        InspectionWindow->SetFinishPartEnabled(mode != TProgramPanel::Mode::Running);
+    connect(programPanel_, &TProgramPanel::ModeChanged, this, [this](TProgramPanel::Mode mode) {
+        inspectionWindow_->SetFinishPartEnabled(mode != TProgramPanel::Mode::Running);
         if (mode != TProgramPanel::Mode::Idle)
             btnInspectionClick();
     });
@@ -75,27 +75,27 @@ void TTavlinForm::CreateProgramControls() {
 
 void TTavlinForm::ShowProgramLive() {
     const TStageMode& mode = session_.Mode();
-    ProgramPanel->SetPositionLive(mode.onLine && mode.DecodesPositions() && !Link->Stale());
+    programPanel_->SetPositionLive(mode.onLine && mode.DecodesPositions() && !link_->Stale());
 }
 
 void TTavlinForm::ProgramReading(const StageReading& reading, std::optional<int> recordedPoint) {
-    if (!ProgramPanel || ProgramPanel->CurrentMode() == TProgramPanel::Mode::Idle)
+    if (!programPanel_ || programPanel_->CurrentMode() == TProgramPanel::Mode::Idle)
         return;
-    ProgramPanel->LivePosition(reading.X, reading.Y, reading.Z);
+    programPanel_->LivePosition(reading.X, reading.Y, reading.Z);
     if (recordedPoint)
-        ProgramPanel->PointRecorded(*recordedPoint, reading.X, reading.Y, reading.Z);
+        programPanel_->PointRecorded(*recordedPoint, reading.X, reading.Y, reading.Z);
 }
 
 void TTavlinForm::FinishProgramPart(const Program::PartProgram& program, const QString& serial,
                                     const QString& reportPath) {
-    InspectionWindow->Refresh();
+    inspectionWindow_->Refresh();
     if (!reportPath.isEmpty())
         WritePartReport(reportPath, serial);
     // The part's results go to the store under the program's name and revision.
     Results::TPartRecord part =
         Results::StartPart(program.name, QString::number(program.revision), serial);
-    part.characteristics = Results::InspectedCharacteristics(InspectionWindow->Inspection(),
-                                                             InspectionWindow->State());
+    part.characteristics = Results::InspectedCharacteristics(inspectionWindow_->Inspection(),
+                                                             inspectionWindow_->State());
     if (!part.characteristics.isEmpty())
         ResultsService().FinishPart(std::move(part));
 }

@@ -33,7 +33,7 @@ public:
 
     TResultExport& Export() { return export_; }
 
-    TPlotViews* Views() const { return form_.PlotViews; }
+    TPlotViews* Views() const { return form_.plotViews_; }
 
     const TTextTable& Table(TableKind kind) const override {
         return std::as_const(form_).Project().Table(kind);
@@ -41,7 +41,7 @@ public:
     QString ProjectName() const override { return form_.Project().Name(); }
     bool Calibrated() const override { return form_.Session().Mode().calibrated; }
     CalibrationParameters Parameters() const override { return form_.Project().Calibration(); }
-    QString Folder() const override { return form_.DataFolder; }
+    QString Folder() const override { return form_.dataFolder_; }
     std::optional<Uncertainty::TResultContext> ResultUncertainty() const override {
         return form_.ResultUncertainty();
     }
@@ -148,7 +148,7 @@ QAction* MakeAction(QWidget* form, const QString& text, const QKeySequence& shor
 } // namespace
 
 void TTavlinForm::CreateReportControls() {
-    Results = new TFormResults(this);
+    results_ = new TFormResults(this);
 
     actPicture = MakeAction(this, QStringLiteral("Save a picture of this view..."),
                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -163,7 +163,7 @@ void TTavlinForm::CreateReportControls() {
     connect(actExportCsv, &QAction::triggered, this, &TTavlinForm::btnExportCsvClick);
 
     // Only the chart in front can be right-clicked, so "this view" is the front one.
-    if (TPlotViews* views = Results->Views()) {
+    if (TPlotViews* views = results_->Views()) {
         auto* separator = new QAction(this);
         separator->setSeparator(true);
         for (int view = 1; view <= 4; ++view) {
@@ -200,56 +200,56 @@ void TTavlinForm::CreateReportControls() {
     btnExportCsv = addButton(QStringLiteral("Export CSV..."), actExportCsv, "btnExportCsv");
     btnFitAll = addButton(QStringLiteral("Fit all"), actFitAll, "btnFitAll");
     gbResults->resize(gbResults->sizeHint().width(), 22);
-    if (TPlotViews* views = Results->Views()) {
-        Results->FollowCharts(views->Chart(1));
+    if (TPlotViews* views = results_->Views()) {
+        results_->FollowCharts(views->Chart(1));
         gbResults->move(views->Chart(1)->x(), views->Chart(1)->geometry().bottom() + 3);
     }
 }
 
 void TTavlinForm::SaveViewPicture(int view) {
-    Results->Export().SaveViewPicture(view);
+    results_->Export().SaveViewPicture(view);
 }
 
 void TTavlinForm::btnPictureClick() {
-    if (TPlotViews* views = Results->Views())
+    if (TPlotViews* views = results_->Views())
         SaveViewPicture(views->FrontChart());
 }
 
 void TTavlinForm::btnReportClick() {
-    Results->Export().WriteReport();
+    results_->Export().WriteReport();
 }
 
 bool TTavlinForm::WritePartReport(const QString& path, const QString& serial) {
     QString error;
-    if (Results->Export().WriteReportTo(path, serial, &error))
+    if (results_->Export().WriteReportTo(path, serial, &error))
         return true;
     prompts_.showError(error);
     return false;
 }
 
 void TTavlinForm::btnExportCsvClick() {
-    Results->Export().ExportCsv();
+    results_->Export().ExportCsv();
 }
 
 void TTavlinForm::NoteSolvedCalibration(const QStringList& texts, const QString& reference,
                                         const QString& record) {
-    Results->NoteSolved(texts, reference, record);
+    results_->NoteSolved(texts, reference, record);
 }
 
 void TTavlinForm::NoteAppliedCalibration(bool parsed) {
     QStringList fields;
     for (const QLineEdit* edit : ParameterEdits())
         fields.append(edit->text());
-    Results->NoteApplied(parsed, fields);
+    results_->NoteApplied(parsed, fields);
 }
 
 void TTavlinForm::btnFitAllClick() {
-    if (TPlotViews* views = Results->Views())
+    if (TPlotViews* views = results_->Views())
         views->FitAll();
 }
 
 QString TTavlinForm::CalibrationSourceText() const {
-    const ReportHeader facts = Results->ReportFacts();
+    const ReportHeader facts = results_->ReportFacts();
     return facts.calibrationDate.isValid() ? facts.calibration + QStringLiteral(", ") +
                                                  facts.calibrationDate.toUTC().toString(Qt::ISODate)
                                            : facts.calibration;

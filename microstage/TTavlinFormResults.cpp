@@ -36,7 +36,7 @@ Results::TResultsService& TTavlinForm::ResultsService() {
     if (service)
         return *service;
     const QString dataFolder =
-        DataFolder.isEmpty() ? StartDirectory + QStringLiteral("/Data") : DataFolder;
+        dataFolder_.isEmpty() ? StartDirectory + QStringLiteral("/Data") : dataFolder_;
     Results::TStoreSettings settings =
         Results::ReadStoreSettings(platform::setupFilePath(), dataFolder);
     if (!settings.problem.isEmpty())
@@ -71,7 +71,7 @@ void TTavlinForm::btnStatisticsClick() {
 }
 
 void TTavlinForm::FinishInspectedPart() {
-    TInspectionWindow& window = *InspectionWindow;
+    TInspectionWindow& window = *inspectionWindow_;
     window.Refresh(); // the verdicts of the tables as they are now
     if (auto part = Results::AskFinishedPart(window.Inspection(), window.State(), Prompts()))
         ResultsService().FinishPart(std::move(*part));

@@ -130,8 +130,8 @@ void TTavlinForm::editthetazChange() {
 // ---- polling loop ----
 
 void TTavlinForm::sbOnLineClick() {
-    Link->SetPortNumber(USB->PortNumber());
-    Link->OnLineChanged(session_.Mode().onLine);
+    link_->SetPortNumber(USB->PortNumber());
+    link_->OnLineChanged(session_.Mode().onLine);
     try {
         if (session_.Mode().onLine) {
             USB->SetPortOpen(true);
@@ -152,7 +152,7 @@ void TTavlinForm::sbOnLineClick() {
 void TTavlinForm::tCommsDelayTimer() {
     tCommsDelay->stop();
     // While the device is gone or refused, the link's check tries it again.
-    if (Link->WaitingForDevice())
+    if (link_->WaitingForDevice())
         return;
     try {
         USB->SetCommand(session_.PendingCommand());
@@ -160,7 +160,7 @@ void TTavlinForm::tCommsDelayTimer() {
         // Nothing is in flight now; the operator hears it. A port that cannot
         // be opened is looked for again by the link about once a second.
         Sounds().play(QStringLiteral("Chimes.wav"));
-        if (session_.Mode().onLine && !Link->WaitingForDevice())
+        if (session_.Mode().onLine && !link_->WaitingForDevice())
             platform::enableTimer(*tCommsDelay);
     }
 }
@@ -207,7 +207,7 @@ void TTavlinForm::USBSuccess() {
             PlotMeasuredPoint(r.X, r.Y, r.Z);
             // A full table is told after this handler has returned.
             const bool stored =
-                Measure->TryRecordPoint(project_.PointCounterRecord(), r.X, r.Y, r.Z);
+                measure_->TryRecordPoint(project_.PointCounterRecord(), r.X, r.Y, r.Z);
             NoteCoordinatesFull(!stored);
             if (stored)
                 recorded = project_.PointCounter();

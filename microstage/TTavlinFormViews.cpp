@@ -4,7 +4,7 @@
 #include "microstage/views/TPlotViews.h"
 
 void TTavlinForm::CreateViewControls() {
-    auto* views = PlotViews = new TPlotViews(this);
+    auto* views = plotViews_ = new TPlotViews(this);
     // The views draw what the project's plot record holds.
     views->Show(project_.Plot());
     // The view buttons' group has already put the clicked button down and released
@@ -20,14 +20,14 @@ void TTavlinForm::CreateViewControls() {
 }
 
 void TTavlinForm::PrepareCharts() {
-    if (TPlotViews* views = PlotViews) {
+    if (TPlotViews* views = plotViews_) {
         views->InitChartAxes();
         views->InitZoomBars();
     }
 }
 
 void TTavlinForm::PlotLiveMarker(float x, float y, float z) {
-    if (TPlotViews* views = PlotViews)
+    if (TPlotViews* views = plotViews_)
         views->PlotLiveMarker(sbXYView->isChecked(), sbXZView->isChecked(), sbYZView->isChecked(),
                               sb3DView->isChecked(), x, y, z);
 }
@@ -37,6 +37,6 @@ void TTavlinForm::PlotMeasuredPoint(float x, float y, float z) {
 }
 
 void TTavlinForm::FormResize() {
-    if (TPlotViews* views = PlotViews)
+    if (TPlotViews* views = plotViews_)
         views->FormResize(width(), LayoutHeight(), DesignOuterWidth());
 }

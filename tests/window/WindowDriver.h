@@ -96,10 +96,10 @@ struct WindowDriver {
         return drive::window(form).StartDirectory;
     }
     template <class W> static const QString& dataFolder(const W& form) {
-        return drive::window(form).DataFolder;
+        return drive::window(form).dataFolder_;
     }
     template <class W> static const QString& dialogFilter(const W& form) {
-        return drive::window(form).DialogFilter;
+        return drive::window(form).dialogFilter_;
     }
     template <class W> static int setupPortNumber(const W& form) {
         return drive::window(form).SetupPortNumber;
