@@ -34,15 +34,20 @@ old_build=$new_dir/build/bench-old
 new_build=$new_dir/build/bench
 targets=(bench_cadence bench_reply bench_views bench_measured_point)
 
-# Program, function and iterations: each a few tenths of a second a round.
-# Both sides run the same count (the measured-point cases add a point to
-# every series at each iteration, so the count is part of the work).
+# Program, function (or function:data row) and iterations: each a few tenths
+# of a second (Qt Test's wall clock counts whole milliseconds, so the total
+# must be long enough). Both sides run the same count (the measured-point
+# cases add a point to every series at each iteration, so the count is part
+# of the work).
 cases=(
-    "bench_cadence replyHandler 5000"
-    "bench_reply decodeAndCalibrate 200000"
+    "bench_cadence replyHandler 10000"
+    "bench_reply decodeAndCalibrate 1000000"
     "bench_reply wholeHandler 10000"
-    "bench_views markerUpdate 500"
-    "bench_views fullReplot 30"
+    "bench_views markerUpdate:X-Y 1000"
+    "bench_views markerUpdate:X-Z 1000"
+    "bench_views markerUpdate:Y-Z 1000"
+    "bench_views markerUpdate:3D 20000"
+    "bench_views fullReplot 40"
     "bench_measured_point wholeReply 40"
     "bench_measured_point oneFrontRedraw 40"
 )
@@ -104,7 +109,7 @@ for c in "${cases[@]}"; do
     both=1
     for build in "$old_build" "$new_build"; do
         QT_QPA_PLATFORM=offscreen "$build/benchmarks/$program" -functions 2>/dev/null |
-            grep -qx "$function()" || both=0
+            grep -qx "${function%%:*}()" || both=0
     done
     if [ "$both" = 1 ]; then
         compared+=("$c")
@@ -172,15 +177,23 @@ echo "== load after the runs: $(uptime)"
 # ---- medians, ratios, verdicts ----
 over=0
 echo
-printf '%-48s %12s %12s %7s  %s\n' "benchmark (ms per iteration, median of $rounds)" old new ratio "verdict (limit $limit)"
+printf '%-44s %11s %11s %7s  %-7s %9s\n' "ms per iteration, median of $rounds" old new ratio verdict "min ratio"
 awk -F'\t' -v limit="$limit" '
-    function median(list,    n, v, i, j, t) {
+    function sorted(list, v,    n, i, j, t) {
         n = split(list, v, " ")
         for (i = 2; i <= n; ++i)
             for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; --j) {
                 t = v[j]; v[j] = v[j - 1]; v[j - 1] = t
             }
+        return n
+    }
+    function median(list,    n, v) {
+        n = sorted(list, v)
         return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    function minimum(list,    v) {
+        sorted(list, v)
+        return v[1]
     }
     {
         if (!($2 in seen)) { seen[$2] = 1; order[++count] = $2 }
@@ -191,7 +204,7 @@ awk -F'\t' -v limit="$limit" '
         for (i = 1; i <= count; ++i) {
             k = order[i]
             if (values["old", k] == "" || values["new", k] == "") {
-                printf "%-48s %12s %12s %7s  %s\n", k, "-", "-", "-", "missing on one side"
+                printf "%-44s %11s %11s %7s  %s\n", k, "-", "-", "-", "missing on one side"
                 bad = 1
                 continue
             }
@@ -199,10 +212,15 @@ awk -F'\t' -v limit="$limit" '
             r = o > 0 ? n / o : 0
             verdict = r <= limit ? "met" : "SLOWER"
             if (r > limit) bad = 1
-            printf "%-48s %12.5g %12.5g %7.3f  %s\n", k, o, n, r, verdict
+            mo = minimum(values["old", k]); mn = minimum(values["new", k])
+            printf "%-44s %11.5g %11.5g %7.3f  %-7s %9.3f\n", k, o, n, r, verdict, (mo > 0 ? mn / mo : 0)
+            rounds = rounds sprintf("  %s\n    old%s\n    new%s\n", k, values["old", k], values["new", k])
         }
+        printf "\nEvery round:\n%s", rounds
         exit bad
     }' "$work/figures" || over=1
+echo "The verdict compares the medians' ratio with $limit; the ratio of the fastest rounds"
+echo "(min ratio) is less affected by other work on the machine."
 echo
 if [ "$failed" = 1 ] || [ "$over" = 1 ]; then
     [ "$failed" = 1 ] && echo "Some runs failed (see above)."
