@@ -19,7 +19,10 @@
 # function with a fixed number of iterations so that both do the same work;
 # the median of Qt Test's "msecs per iteration" is taken per function. Exits
 # non-zero when a new figure exceeds the old by more than BENCH_LIMIT (1.05
-# times), or when a run fails; everything is printed first.
+# times), or when a run fails; everything is printed first. On a machine
+# shared with other work the wall clock swings by more than 5 %:
+# BENCH_INSTRUCTIONS=1 adds instruction counts of the reply handler
+# (callgrind), which other work does not change.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -219,6 +222,39 @@ awk -F'\t' -v limit="$limit" '
         printf "\nEvery round:\n%s", rounds
         exit bad
     }' "$work/figures" || over=1
+# ---- instruction counts: what the wall clock of a loaded machine cannot settle ----
+# BENCH_INSTRUCTIONS=1 counts, under callgrind, the instructions spent inside
+# the reply handler (bench_reply wholeHandler) and inside the component's
+# reading of a reply (bench_cadence replyHandler, measured point: the handler,
+# the recording and the plotting included), the same calls on both sides.
+if [ "${BENCH_INSTRUCTIONS:-0}" = 1 ] && command -v valgrind >/dev/null; then
+    counted=(
+        "bench_reply wholeHandler 2000 *TTavlinForm::USBSuccess*"
+        "bench_cadence replyHandler:measured_point 2000 *TPortManagerEngine::CharactersAvailable*"
+    )
+    echo
+    printf '%-52s %15s %15s %7s\n' "instructions, counted inside" old new ratio
+    for c in "${counted[@]}"; do
+        read -r program function iterations inside <<<"$c"
+        function=${function//_/ }
+        for side in old new; do
+            build=$old_build
+            [ "$side" = new ] && build=$new_build
+            QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$build/xdg \
+                valgrind --tool=callgrind --callgrind-out-file="$work/$side.callgrind" \
+                --toggle-collect="$inside" "$build/benchmarks/$program" \
+                -iterations "$iterations" "$function" >"$work/$side.count" 2>&1 &
+        done
+        wait
+        o=$(sed -n 's/.*Collected : //p' "$work/old.count")
+        n=$(sed -n 's/.*Collected : //p' "$work/new.count")
+        awk -v k="$program $function ($inside)" -v o="${o:-0}" -v n="${n:-0}" -v limit="$limit" \
+            'BEGIN { printf "%-52s %15d %15d %7.3f%s\n", k, o, n, (o > 0 ? n / o : 0),
+                     ((o > 0 && n / o > limit) ? "  over" : "") }'
+    done
+fi
+
+echo
 echo "The verdict compares the medians' ratio with $limit; the ratio of the fastest rounds"
 echo "(min ratio) is less affected by other work on the machine."
 echo
