@@ -3,11 +3,15 @@
 // the worst case an operator's day can reach.
 
 #include "GlobalProcedures/NumberText.h"
+#include "PortManagerRS232/TPortManagerRS232.h"
 #include "microstage/TTavlinForm.h"
 #include "microstage/measure/TStringGrid.h"
 #include "microstage/measure/TTextTable.h"
+#include "microstage/stage/StageProtocol.h"
 #include "microstage/views/TPlotViews.h"
 #include "window/WindowDriver.h"
+
+#include <QTimer>
 
 // The point number in the first column, a different three-decimal number in
 // every other cell.
@@ -38,3 +42,22 @@ inline void FillSeries(TPlotViews& views) {
             views.AddPoint(series, x, y, z);
     }
 }
+
+// Puts a position poll in flight, as the delay timer's tick does, so that the
+// next line the port delivers is its reply: a line that comes with no exchange
+// in flight is only logged as unrequested and never reaches the reply handler.
+// The controls are looked up once, not in the timed loop.
+class TPollInFlight {
+public:
+    explicit TPollInFlight(TTavlinForm& form)
+        : delay_(drive::control<QTimer>(form, "tCommsDelay"))
+        , usb_(drive::control<TPortManagerRS232>(form, "USB")) {}
+    void operator()() const {
+        delay_->stop();
+        usb_->SetCommand(StageCommands::PositionPoll);
+    }
+
+private:
+    QTimer* delay_;
+    TPortManagerRS232* usb_;
+};

@@ -137,8 +137,9 @@ private Q_SLOTS:
         QTest::newRow("measured point") << QByteArray("BR 012345-002500 0008001\r");
     }
 
-    // One reply through the component and the window's handler (readouts,
-    // live marker, recording into the last free row), the views not repainted.
+    // One exchange through the component and the window's handler: the poll
+    // handed over, its reply read, then the readouts, the live marker and the
+    // recording into the last free row; the views not repainted.
     void replyHandler() {
         QFETCH(QByteArray, reply);
         f_.start();
@@ -148,13 +149,18 @@ private Q_SLOTS:
         TTextTable& data = drive::control<TStringGrid>(form, "sgData")->Table();
         const int lastRow = data.RowCount() - 1;
         drive::control<QToolButton>(form, "sbOnLine")->click();
+        const TPollInFlight pollInFlight(form);
         QBENCHMARK {
             // The measured point goes into the last row, every time.
             data.SetCell(0, lastRow, QString());
             drive::project(form).SetPointCounter(lastRow - 1);
+            pollInFlight();
             f_.port->Deliver(reply);
         }
         QCOMPARE(drive::control<TPortManagerRS232>(form, "USB")->Reply().size(), 24);
+        // Every reply reached the handler: the last row holds the point again.
+        if (reply.endsWith("1\r"))
+            QCOMPARE(data.Cell(0, lastRow), QString::number(lastRow));
         QVERIFY(prompts_.calls().isEmpty());
     }
 };

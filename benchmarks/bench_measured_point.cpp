@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
+#include <optional>
 #include <qcustomplot.h>
 #include <vector>
 
@@ -39,11 +40,13 @@ private:
     TTavlinForm* form_ = nullptr;
     TPlotViews* views_ = nullptr;
     int lastRow_ = 0;
+    std::optional<TPollInFlight> pollInFlight_;
 
     void measuredPointReply() {
         // The point goes into the last row of the coordinate table, every time.
         drive::control<TStringGrid>(form_, "sgData")->Table().SetCell(0, lastRow_, QString());
         drive::project(form_).SetPointCounter(lastRow_ - 1);
+        (*pollInFlight_)();
         f_.port->Deliver(MeasuredPointReply);
         untilIdle();
     }
@@ -65,13 +68,19 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(form_));
         drive::control<QToolButton>(form_, "sbOnLine")->click();
         untilIdle();
+        pollInFlight_.emplace(*form_);
     }
 
     void wholeReply() {
+        const int before = views_->Count(1);
         QBENCHMARK {
             measuredPointReply();
         }
         QVERIFY(f_.prompts.calls().isEmpty());
+        // Each reply was a measured point: recorded and plotted.
+        QCOMPARE(drive::control<TStringGrid>(form_, "sgData")->Table().Cell(0, lastRow_),
+                 QString::number(lastRow_));
+        QVERIFY(views_->Count(1) > before);
     }
 
     void oneFrontRedraw() {
