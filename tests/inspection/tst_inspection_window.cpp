@@ -173,6 +173,14 @@ void TestInspectionWindow::inspectsThePlate() {
     Window()->ShowLivePosition(stage.x(), stage.y(), stage.z());
     auto* live = Control<QLabel>("lblPartPosition");
     QCOMPARE(live->text(), QStringLiteral("Part A position: X 10.0000  Y 20.0000  Z 0.0000"));
+    // Hidden, the window keeps the position and writes it when it is shown again.
+    Window()->hide();
+    const Eigen::Vector3d later = plate_.pose.ToStage({30, 5, 0});
+    Window()->ShowLivePosition(later.x(), later.y(), later.z());
+    QCOMPARE(live->text(), QStringLiteral("Part A position: X 10.0000  Y 20.0000  Z 0.0000"));
+    Window()->show();
+    QCOMPARE(live->text(), QStringLiteral("Part A position: X 30.0000  Y 5.0000  Z 0.0000"));
+    Window()->ShowLivePosition(stage.x(), stage.y(), stage.z());
     Window()->ShowStale(true);
     QVERIFY(live->font().italic());
     QCOMPARE(live->accessibleDescription(), QStringLiteral("old reading, not live"));

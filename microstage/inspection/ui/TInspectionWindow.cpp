@@ -413,7 +413,18 @@ QString TInspectionWindow::SystemName() const {
 
 void TInspectionWindow::ShowLivePosition(double x, double y, double z) {
     live_ = Eigen::Vector3d(x, y, z);
-    const Eigen::Vector3d p = PartPosition(x, y, z).value_or(*live_);
+    if (isVisible())
+        ShowPartPosition();
+}
+
+void TInspectionWindow::showEvent(QShowEvent* event) {
+    if (live_)
+        ShowPartPosition();
+    QWidget::showEvent(event);
+}
+
+void TInspectionWindow::ShowPartPosition() {
+    const Eigen::Vector3d p = PartPosition(live_->x(), live_->y(), live_->z()).value_or(*live_);
     lblPartPosition_->setText(
         QStringLiteral("%1 position: X %2  Y %3  Z %4")
             .arg(SystemName(), Millimetres(p.x()), Millimetres(p.y()), Millimetres(p.z())));

@@ -45,7 +45,8 @@ public:
     const TInspectionState& State() const { return state_; }
 
     // The live stage position, shown in part coordinates; stale as the
-    // readouts are.
+    // readouts are. A hidden window keeps it and writes it when shown: the
+    // text costs more than the rest of a reply's handling.
     void ShowLivePosition(double x, double y, double z);
     void ShowStale(bool stale);
     // The live position in the active part coordinates, or nothing.
@@ -81,6 +82,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateControls();
@@ -90,6 +92,7 @@ private:
     void ShowCharacteristics();
     void ShowPartRows();
     void ShowSummary();
+    void ShowPartPosition();
     void ReportRead(int badLines, const QStringList& problems, const QString& where);
 
     platform::IPrompts& prompts_;
