@@ -226,11 +226,15 @@ awk -F'\t' -v limit="$limit" '
 # BENCH_INSTRUCTIONS=1 counts, under callgrind, the instructions spent inside
 # the reply handler (bench_reply wholeHandler) and inside the component's
 # reading of a reply (bench_cadence replyHandler, measured point: the handler,
-# the recording and the plotting included), the same calls on both sides.
+# the recording and the plotting included), and inside the benchmark functions
+# of a plan view's live-marker update and a 3D redraw (the painting they cause
+# included), the same calls on both sides.
 if [ "${BENCH_INSTRUCTIONS:-0}" = 1 ] && command -v valgrind >/dev/null; then
     counted=(
         "bench_reply wholeHandler 2000 *TTavlinForm::USBSuccess*"
         "bench_cadence replyHandler:measured_point 2000 *TPortManagerEngine::CharactersAvailable*"
+        "bench_views markerUpdate:X-Y 500 *BenchViews::markerUpdate*"
+        "bench_views fullReplot:3D 20 *BenchViews::fullReplot*"
     )
     echo
     printf '%-52s %15s %15s %7s\n' "instructions, counted inside" old new ratio
