@@ -358,9 +358,6 @@ private:
     void ClearCoordinateTable();
     void ClearDistanceTable();
     void ClearAngleTable();
-    void Series2Click(int index);
-    void Series3Click(int index);
-    void Series4Click(int index);
     void sgDataSelectCell(int row);
     void sgDistanceSelectCell(int row);
     void sgAnglesSelectCell(int row);

@@ -85,19 +85,18 @@ void TTavlinForm::CreateDesktopAccess() {
     sgData->setAccessibleName(gbMeasuredData->title());
     sgDistance->setAccessibleName(gbInferredDistances->title());
     sgAngles->setAccessibleName(gbinferredAngles->title());
-    if (TPlotViews* views = plotViews_) {
-        const QString planes[] = {QStringLiteral("X-Y"), QStringLiteral("X-Z"),
-                                  QStringLiteral("Y-Z"), QStringLiteral("3D")};
-        QScrollBar* zooms[] = {views->scrlZoomXY(), views->scrlZoomXZ(), views->scrlZoomYZ(),
-                               views->scrlZoom3D()};
-        for (int c = 0; c < 4; ++c) {
-            views->Chart(c + 1)->setAccessibleName(c < 3 ? planes[c] + QStringLiteral(" Plane")
-                                                         : QStringLiteral("3D View"));
-            zooms[c]->setAccessibleName(QStringLiteral("Zoom ") + planes[c]);
-        }
-        views->scrlRotate3D()->setAccessibleName(QStringLiteral("Rotate 3D"));
-        views->scrlElevate3D()->setAccessibleName(QStringLiteral("Elevate 3D"));
+    TPlotViews& views = *plotViews_;
+    const QString planes[] = {QStringLiteral("X-Y"), QStringLiteral("X-Z"), QStringLiteral("Y-Z"),
+                              QStringLiteral("3D")};
+    QScrollBar* zooms[] = {views.scrlZoomXY(), views.scrlZoomXZ(), views.scrlZoomYZ(),
+                           views.scrlZoom3D()};
+    for (int c = 0; c < 4; ++c) {
+        views.Chart(c + 1)->setAccessibleName(c < 3 ? planes[c] + QStringLiteral(" Plane")
+                                                    : QStringLiteral("3D View"));
+        zooms[c]->setAccessibleName(QStringLiteral("Zoom ") + planes[c]);
     }
+    views.scrlRotate3D()->setAccessibleName(QStringLiteral("Rotate 3D"));
+    views.scrlElevate3D()->setAccessibleName(QStringLiteral("Elevate 3D"));
 
     // The maintenance column's groups under their own titles.
     for (QGroupBox* group : gbCalibration->findChildren<QGroupBox*>())

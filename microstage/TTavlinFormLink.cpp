@@ -113,8 +113,7 @@ void TTavlinForm::ShowStale(bool stale) {
         readout->setAccessibleDescription(stale ? QStringLiteral("old reading, not live")
                                                 : QString());
     }
-    if (plotViews_)
-        plotViews_->SetLiveMarkersStale(stale);
+    plotViews_->SetLiveMarkersStale(stale);
 }
 
 void TTavlinForm::NoteCoordinatesFull(bool full) {

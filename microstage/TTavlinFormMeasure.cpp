@@ -66,27 +66,9 @@ void TTavlinForm::CreateMeasureControls() {
 
     for (QToolButton* button : {sbDistance, sbAngle, sbDelete})
         connect(button, &QToolButton::clicked, this, [this] { sbDistanceClick(); });
-    // The grids' selections reach the handlers through TMeasurement.
-    if (TPlotViews* plotViews = plotViews_) {
-        connect(plotViews, &TPlotViews::SeriesClicked, this, [this](int series, int index) {
-            switch (series) {
-            case 1:
-                Series1Click(index);
-                break;
-            case 2:
-                Series2Click(index);
-                break;
-            case 3:
-                Series3Click(index);
-                break;
-            case 4:
-                Series4Click(index);
-                break;
-            default:
-                break;
-            }
-        });
-    }
+    // A click on a recorded point picks it; TMeasurement leaves the other
+    // series (markers, construction lines) alone.
+    connect(plotViews_, &TPlotViews::SeriesClicked, measure_, &TMeasurement::SeriesClick);
 }
 
 void TTavlinForm::PrepareTables() {
@@ -147,18 +129,6 @@ void TTavlinForm::PickAnglePoint() {
 
 void TTavlinForm::Series1Click(int index) {
     measure_->SeriesClick(1, index);
-}
-
-void TTavlinForm::Series2Click(int index) {
-    measure_->SeriesClick(2, index);
-}
-
-void TTavlinForm::Series3Click(int index) {
-    measure_->SeriesClick(3, index);
-}
-
-void TTavlinForm::Series4Click(int index) {
-    measure_->SeriesClick(4, index);
 }
 
 void TTavlinForm::sbDistanceClick() {

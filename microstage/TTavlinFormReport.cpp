@@ -33,7 +33,7 @@ public:
 
     TResultExport& Export() { return export_; }
 
-    TPlotViews* Views() const { return form_.plotViews_; }
+    TPlotViews& Views() const { return *form_.plotViews_; }
 
     const TTextTable& Table(TableKind kind) const override {
         return std::as_const(form_).Project().Table(kind);
@@ -50,18 +50,18 @@ public:
         return view >= 1 && view <= 4 ? QLatin1String(titles[view - 1]) : QString();
     }
     QSize ViewSize(int view) const override {
-        const QWidget* chart = Views() ? Views()->Chart(view) : nullptr;
+        const QWidget* chart = Views().Chart(view);
         return chart ? chart->size() : QSize();
     }
     QImage ViewPicture(int view, double scale) const override {
-        return Views() ? Views()->Picture(view, scale) : QImage();
+        return Views().Picture(view, scale);
     }
     bool SaveViewPicture(int view, const QString& path, PictureFormat format, double scale,
                          QString& error) override {
-        return Views() && Views()->SavePicture(view, path, format, scale, error);
+        return Views().SavePicture(view, path, format, scale, error);
     }
     QByteArray ViewDrawing(int view, const QList<PointLabel>& labels) const override {
-        return Views() ? Views()->Drawing(view, labels) : QByteArray();
+        return Views().Drawing(view, labels);
     }
     ReportInspection Inspection() const override { return form_.InspectionReport(); }
     QList<ReportTable> MoreTables() const override { return {form_.FeatureReportTable()}; }
@@ -163,14 +163,12 @@ void TTavlinForm::CreateReportControls() {
     connect(actExportCsv, &QAction::triggered, this, &TTavlinForm::btnExportCsvClick);
 
     // Only the chart in front can be right-clicked, so "this view" is the front one.
-    if (TPlotViews* views = results_->Views()) {
-        auto* separator = new QAction(this);
-        separator->setSeparator(true);
-        for (int view = 1; view <= 4; ++view) {
-            QWidget* chart = views->Chart(view);
-            chart->addActions({actPicture, actFitAll, separator, actReport, actExportCsv});
-            chart->setContextMenuPolicy(Qt::ActionsContextMenu);
-        }
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    for (int view = 1; view <= 4; ++view) {
+        QWidget* chart = plotViews_->Chart(view);
+        chart->addActions({actPicture, actFitAll, separator, actReport, actExportCsv});
+        chart->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
 
     // A strip under the charts, in the free band above the window's bottom edge.
@@ -200,10 +198,9 @@ void TTavlinForm::CreateReportControls() {
     btnExportCsv = addButton(QStringLiteral("Export CSV..."), actExportCsv, "btnExportCsv");
     btnFitAll = addButton(QStringLiteral("Fit all"), actFitAll, "btnFitAll");
     gbResults->resize(gbResults->sizeHint().width(), 22);
-    if (TPlotViews* views = results_->Views()) {
-        results_->FollowCharts(views->Chart(1));
-        gbResults->move(views->Chart(1)->x(), views->Chart(1)->geometry().bottom() + 3);
-    }
+    QWidget* const firstChart = plotViews_->Chart(1);
+    results_->FollowCharts(firstChart);
+    gbResults->move(firstChart->x(), firstChart->geometry().bottom() + 3);
 }
 
 void TTavlinForm::SaveViewPicture(int view) {
@@ -211,8 +208,7 @@ void TTavlinForm::SaveViewPicture(int view) {
 }
 
 void TTavlinForm::btnPictureClick() {
-    if (TPlotViews* views = results_->Views())
-        SaveViewPicture(views->FrontChart());
+    SaveViewPicture(plotViews_->FrontChart());
 }
 
 void TTavlinForm::btnReportClick() {
@@ -244,8 +240,7 @@ void TTavlinForm::NoteAppliedCalibration(bool parsed) {
 }
 
 void TTavlinForm::btnFitAllClick() {
-    if (TPlotViews* views = results_->Views())
-        views->FitAll();
+    plotViews_->FitAll();
 }
 
 QString TTavlinForm::CalibrationSourceText() const {

@@ -20,16 +20,13 @@ void TTavlinForm::CreateViewControls() {
 }
 
 void TTavlinForm::PrepareCharts() {
-    if (TPlotViews* views = plotViews_) {
-        views->InitChartAxes();
-        views->InitZoomBars();
-    }
+    plotViews_->InitChartAxes();
+    plotViews_->InitZoomBars();
 }
 
 void TTavlinForm::PlotLiveMarker(float x, float y, float z) {
-    if (TPlotViews* views = plotViews_)
-        views->PlotLiveMarker(sbXYView->isChecked(), sbXZView->isChecked(), sbYZView->isChecked(),
-                              sb3DView->isChecked(), x, y, z);
+    plotViews_->PlotLiveMarker(sbXYView->isChecked(), sbXZView->isChecked(), sbYZView->isChecked(),
+                               sb3DView->isChecked(), x, y, z);
 }
 
 void TTavlinForm::PlotMeasuredPoint(float x, float y, float z) {
@@ -37,6 +34,5 @@ void TTavlinForm::PlotMeasuredPoint(float x, float y, float z) {
 }
 
 void TTavlinForm::FormResize() {
-    if (TPlotViews* views = plotViews_)
-        views->FormResize(width(), LayoutHeight(), DesignOuterWidth());
+    plotViews_->FormResize(width(), LayoutHeight(), DesignOuterWidth());
 }
