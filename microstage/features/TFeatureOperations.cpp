@@ -162,6 +162,7 @@ int TFeatureOperations::Construct(TConstructionKind kind, const QString& sources
 
 QStringList TFeatureOperations::Recompute() {
     QStringList problems;
+    bool updated = false;
     for (const TFeature& feature : list_.Features()) {
         if (feature.madeFrom.isEmpty())
             continue;
@@ -183,8 +184,10 @@ QStringList TFeatureOperations::Recompute() {
         list_.Update(number, *outcome.fitted);
         drawing_.Erase(number);
         drawing_.Draw(*list_.Find(number));
+        updated = true;
     }
-    Changed();
+    if (updated)
+        Changed();
     return problems;
 }
 
@@ -300,9 +303,8 @@ void TFeatureOperations::Replace(const std::vector<TFeature>& features) {
 }
 
 void TFeatureOperations::Clear() {
-    Replace({});
+    Replace({}); // shows the empty table and tells the project
     list_.Clear();
-    Changed();
 }
 
 int TFeatureOperations::WriteResultRow(TTextTable& table, const QStringList& cells,
