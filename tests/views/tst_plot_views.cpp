@@ -15,10 +15,13 @@
 
 // The pointer's solid core lies at the point: the colour is in one of the pixels
 // around it (the core of a 7-pixel star is about two pixels wide).
+// `at` in the widget's coordinates; a grab at a scale factor above 1 holds
+// more pixels than the widget has points.
 bool showsColourAt(const QImage& image, const QPointF& at, const QColor& colour) {
+    const QPoint pixel = (at * image.devicePixelRatio()).toPoint();
     for (int dx = -1; dx <= 1; ++dx) {
         for (int dy = -1; dy <= 1; ++dy) {
-            if (image.pixelColor(at.toPoint() + QPoint(dx, dy)) == colour)
+            if (image.pixelColor(pixel + QPoint(dx, dy)) == colour)
                 return true;
         }
     }
